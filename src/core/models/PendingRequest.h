@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/AnyCodable.h"
+#include "core/models/HookResponse.h"
+#include "core/models/PermissionBehavior.h"
+#include "core/util/Clock.h"
+
+namespace kestrine {
+
+class RequestStore;
+
+// A permission request whose HTTP exchange is held open until it is answered, exactly once.
+class PendingRequest {
+public:
+    using Continuation = std::function<void(const HookResponse&)>;
+
+    PendingRequest(std::string id, std::string sessionId, std::string cwd, std::string toolName,
+                   std::map<std::string, AnyCodable> toolInput, std::string transcriptPath,
+                   std::optional<std::vector<AnyCodable>> permissionSuggestions, TimePoint createdAt,
+                   Continuation continuation);
+
+    const std::string id;
+    const std::string sessionId;
+    const std::string cwd;
+    const std::string toolName;
+    const std::map<std::string, AnyCodable> toolInput;
+    const std::string transcriptPath;
+    const std::optional<std::vector<AnyCodable>> permissionSuggestions;
+    const TimePoint createdAt;
+
+    bool hasResponded() const { return hasResponded_; }
+
+    // Sends the decision to the waiting hook; a second answer is ignored. Main thread only.
+    void respond(PermissionBehavior behavior);
+
+    std::string projectName(const RequestStore& store) const;
+
+private:
+    Continuation continuation_;
+    bool hasResponded_ = false;
+};
+
+}  // namespace kestrine

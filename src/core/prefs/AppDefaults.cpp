@@ -1,0 +1,124 @@
+#include "core/prefs/AppDefaults.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "core/util/AtomicFile.h"
+#include "core/util/Log.h"
+#include "core/util/Paths.h"
+
+namespace kestrine {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+AppDefaults::AppDefaults(fs::path file) : file_(std::move(file)) {
+    registered_["toolErrorNotificationsEnabled"] = true;
+    load();
+}
+
+AppDefaults& AppDefaults::shared() {
+    static AppDefaults defaults(defaultPath());
+    return defaults;
+}
+
+fs::path AppDefaults::defaultPath() { return Paths::configDir() / "preferences.json"; }
+
+void AppDefaults::load() {
+    Status error = Status::success();
+    const auto content = AtomicFile::read(file_, &error);
+    if (!content) {
+        if (!error.ok()) Log::line("[AppDefaults] " + error.message());
+        return;
+    }
+    try {
+        json parsed = json::parse(*content);
+        if (parsed.is_object()) {
+            values_ = std::move(parsed);
+            return;
+        }
+    } catch (const json::exception&) {
+    }
+    // Never lose the user's settings silently: keep the damaged file beside the new one.
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    fs::path aside = file_;
+    aside += ".corrupt-" + std::to_string(stamp);
+    std::error_code ec;
+    fs::rename(file_, aside, ec);
+    Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file; kept as " + aside.string() +
+              " and starting with defaults");
+}
+
+void AppDefaults::save() const {
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    if (Status written = AtomicFile::write(file_, values_.dump(2) + "\n", 0600); !written) {
+        Log::line("[AppDefaults] " + written.message());
+    }
+}
+
+const json* AppDefaults::lookup(const std::string& key) const {
+    if (auto it = values_.find(key); it != values_.end()) return &*it;
+    if (auto it = registered_.find(key); it != registered_.end()) return &*it;
+    return nullptr;
+}
+
+bool AppDefaults::boolValue(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0;
+    return false;
+}
+
+std::int64_t AppDefaults::integerValue(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value) return 0;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_float()) return static_cast<std::int64_t>(value->get<double>());
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    return 0;
+}
+
+double AppDefaults::doubleValue(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value) return 0;
+    if (value->is_number()) return value->get<double>();
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    return 0;
+}
+
+std::optional<std::string> AppDefaults::stringValue(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool AppDefaults::hasValue(const std::string& key) const { return lookup(key) != nullptr; }
+
+void AppDefaults::store(const std::string& key, json value) {
+    values_[key] = std::move(value);
+    save();
+    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+}
+
+void AppDefaults::set(const std::string& key, bool value) { store(key, value); }
+void AppDefaults::set(const std::string& key, std::int64_t value) { store(key, value); }
+void AppDefaults::set(const std::string& key, double value) { store(key, value); }
+void AppDefaults::set(const std::string& key, const std::string& value) { store(key, value); }
+
+void AppDefaults::remove(const std::string& key) {
+    if (values_.erase(key) == 0) return;
+    save();
+    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+}
+
+int AppDefaults::subscribe(std::function<void(const std::string&)> observer) {
+    observers_[++nextToken_] = std::move(observer);
+    return nextToken_;
+}
+
+void AppDefaults::unsubscribe(int token) { observers_.erase(token); }
+
+}  // namespace kestrine

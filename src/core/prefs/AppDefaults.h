@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace kestrine {
+
+// The one preferences suite of the program: a JSON object of typed values, written atomically the
+// moment a value changes. Main thread only.
+//
+// Reading follows the usual defaults rules: an absent boolean is false, an absent integer or floating
+// point number 0, an absent text absent; registered defaults stand in for absent keys.
+class AppDefaults {
+public:
+    explicit AppDefaults(std::filesystem::path file);
+
+    // The suite in $XDG_CONFIG_HOME/kestrine/preferences.json, created on first use.
+    static AppDefaults& shared();
+    static std::filesystem::path defaultPath();
+
+    bool boolValue(const std::string& key) const;
+    std::int64_t integerValue(const std::string& key) const;
+    double doubleValue(const std::string& key) const;
+    std::optional<std::string> stringValue(const std::string& key) const;
+    bool hasValue(const std::string& key) const;
+
+    void set(const std::string& key, bool value);
+    void set(const std::string& key, std::int64_t value);
+    void set(const std::string& key, int value) { set(key, static_cast<std::int64_t>(value)); }
+    void set(const std::string& key, double value);
+    void set(const std::string& key, const std::string& value);
+    void set(const std::string& key, const char* value) { set(key, std::string(value)); }
+    void remove(const std::string& key);
+
+    // Called with the key after every change.
+    int subscribe(std::function<void(const std::string& key)> observer);
+    void unsubscribe(int token);
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    const nlohmann::json* lookup(const std::string& key) const;
+    void store(const std::string& key, nlohmann::json value);
+    void load();
+    void save() const;
+
+    std::filesystem::path file_;
+    nlohmann::json values_ = nlohmann::json::object();
+    nlohmann::json registered_ = nlohmann::json::object();
+    std::map<int, std::function<void(const std::string&)>> observers_;
+    int nextToken_ = 0;
+};
+
+}  // namespace kestrine

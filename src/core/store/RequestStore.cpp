@@ -1,0 +1,216 @@
+#include "core/store/RequestStore.h"
+
+#include <algorithm>
+
+#include "core/prefs/AppDefaults.h"
+#include "core/store/SoundPlayer.h"
+#include "core/util/Log.h"
+
+namespace kestrine {
+namespace {
+
+template <typename List, typename Predicate>
+bool eraseIf(List& list, Predicate predicate) {
+    const auto before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(), predicate), list.end());
+    return list.size() != before;
+}
+
+std::string trimmedName(const std::string& text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+RequestStore::RequestStore(MainQueue& mainQueue, const Clock& clock, AppDefaults& defaults, SoundPlayer& sounds)
+    : mainQueue_(mainQueue),
+      clock_(clock),
+      defaults_(defaults),
+      sounds_(sounds),
+      isMuted_(defaults.boolValue("isMuted")),
+      self_(std::make_shared<RequestStore*>(this)) {}
+
+RequestStore::~RequestStore() = default;
+
+void RequestStore::setMuted(bool muted) {
+    isMuted_ = muted;
+    defaults_.set("isMuted", muted);
+    changed();
+}
+
+void RequestStore::setShowWhatsNewFromMenu(bool show) {
+    showWhatsNewFromMenu_ = show;
+    changed();
+}
+
+void RequestStore::addRequest(std::shared_ptr<PendingRequest> request) {
+    denyStaleRequests(request->sessionId);
+    eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == request->sessionId; });
+    pendingRequests_.push_back(request);
+    trackSession(request->sessionId, request->cwd, std::nullopt);
+    playRequestSound();
+    startTimeout(request->id);
+    changed();
+    if (onNewRequest) onNewRequest();
+}
+
+void RequestStore::denyStaleRequests(const std::string& sessionId) {
+    std::vector<std::shared_ptr<PendingRequest>> stale;
+    for (const auto& request : pendingRequests_) {
+        if (request->sessionId == sessionId) stale.push_back(request);
+    }
+    if (stale.empty()) return;
+    for (const auto& request : stale) {
+        Log::line("[RequestStore] Auto-denying stale request for session " + sessionId + ", tool: " +
+                  request->toolName);
+        request->respond(PermissionBehavior::deny);
+        eraseIf(pendingRequests_, [&](const auto& r) { return r->id == request->id; });
+    }
+    changed();
+}
+
+void RequestStore::startTimeout(const std::string& requestId) {
+    std::weak_ptr<RequestStore*> weak = self_;
+    mainQueue_.postAfter(requestTimeout, [weak, requestId] {
+        const auto self = weak.lock();
+        if (!self) return;
+        RequestStore& store = **self;
+        const auto it = std::find_if(store.pendingRequests_.begin(), store.pendingRequests_.end(),
+                                     [&](const auto& r) { return r->id == requestId; });
+        if (it == store.pendingRequests_.end()) return;
+        const auto request = *it;
+        request->respond(PermissionBehavior::deny);
+        store.removeRequest(requestId);
+    });
+}
+
+void RequestStore::playRequestSound() {
+    if (isMuted_) return;
+    sounds_.play(defaults_.stringValue("notificationSound").value_or("Purr"));
+}
+
+void RequestStore::removeRequest(const std::string& id) {
+    if (!eraseIf(pendingRequests_, [&](const auto& r) { return r->id == id; })) return;
+    changed();
+    dismissPanelIfEmpty();
+}
+
+void RequestStore::removeNotification(const std::string& id) {
+    if (!eraseIf(notifications_, [&](const NotificationEntry& e) { return e.id == id; })) return;
+    changed();
+    dismissPanelIfEmpty();
+}
+
+void RequestStore::dismissPanelIfEmpty() {
+    if (!pendingRequests_.empty() || !notifications_.empty()) return;
+    // Deferred, so that the panel closes after the views have seen the list change.
+    std::weak_ptr<RequestStore*> weak = self_;
+    mainQueue_.post([weak] {
+        if (const auto self = weak.lock(); self && (*self)->onDismissPanel) (*self)->onDismissPanel();
+    });
+}
+
+void RequestStore::addNotification(NotificationEntry entry) {
+    const NotificationMeta& meta = entry.meta();
+    if (entry.notificationType == "tool_error" && !defaults_.boolValue("toolErrorNotificationsEnabled")) return;
+    if (!meta.isPassive) {
+        const bool sessionWaits = std::any_of(pendingRequests_.begin(), pendingRequests_.end(),
+                                              [&](const auto& r) { return r->sessionId == entry.sessionId; });
+        if (sessionWaits) return;
+    }
+    if (meta.isPassive) {
+        eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == entry.sessionId; });
+        if (!isMuted_) sounds_.play("Glass");
+    }
+    if (meta.deduplicate) {
+        eraseIf(notifications_, [&](const NotificationEntry& e) {
+            return e.sessionId == entry.sessionId && e.notificationType == entry.notificationType;
+        });
+    }
+    const std::string sessionId = entry.sessionId;
+    const std::string cwd = entry.cwd;
+    notifications_.push_back(std::move(entry));
+    trackSession(sessionId, cwd, std::nullopt);
+    changed();
+}
+
+void RequestStore::trackSession(const std::string& id, const std::string& cwd, std::optional<std::string> lastPrompt) {
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end()) {
+        sessions_.emplace(id, SessionInfo{id, cwd, clock_.now(), std::nullopt, std::move(lastPrompt)});
+    } else {
+        it->second.lastSeen = clock_.now();
+        if (lastPrompt) it->second.lastPrompt = std::move(lastPrompt);
+    }
+    changed();
+}
+
+void RequestStore::cleanupStaleSessions() {
+    const TimePoint cutoff = clock_.now() - sessionIdleLimit;
+    bool removed = false;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const std::string& id = it->first;
+        const bool onShow =
+            std::any_of(notifications_.begin(), notifications_.end(), [&](const auto& e) { return e.sessionId == id; }) ||
+            std::any_of(pendingRequests_.begin(), pendingRequests_.end(), [&](const auto& r) { return r->sessionId == id; });
+        if (it->second.lastSeen < cutoff && !onShow) {
+            it = sessions_.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed) changed();
+}
+
+void RequestStore::removeNotifications(const std::string& sessionId) {
+    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == sessionId; })) changed();
+}
+
+void RequestStore::removeNonPassiveNotifications(const std::string& sessionId) {
+    if (eraseIf(notifications_,
+                [&](const NotificationEntry& e) { return e.sessionId == sessionId && !e.meta().isPassive; })) {
+        changed();
+    }
+}
+
+void RequestStore::removeSession(const std::string& sessionId) {
+    if (sessions_.erase(sessionId) > 0) changed();
+}
+
+void RequestStore::renameSession(const std::string& sessionId, const std::string& typedName) {
+    const auto it = sessions_.find(sessionId);
+    if (it == sessions_.end()) return;
+    const std::string name = trimmedName(typedName);
+    it->second.customName = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    changed();
+}
+
+bool RequestStore::needsPrompt(const std::string& sessionId) const {
+    const auto it = sessions_.find(sessionId);
+    return it == sessions_.end() || !it->second.lastPrompt;
+}
+
+std::string RequestStore::projectName(const std::string& sessionId, const std::string& fallbackCwd) const {
+    const auto it = sessions_.find(sessionId);
+    if (it == sessions_.end()) return lastPathComponent(fallbackCwd);
+    if (it->second.customName) return *it->second.customName;
+    return lastPathComponent(it->second.cwd);
+}
+
+int RequestStore::subscribe(std::function<void()> observer) {
+    observers_[++nextToken_] = std::move(observer);
+    return nextToken_;
+}
+
+void RequestStore::unsubscribe(int token) { observers_.erase(token); }
+
+void RequestStore::changed() {
+    for (const auto& [token, observer] : std::map(observers_)) observer();
+}
+
+}  // namespace kestrine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/models/NotificationEntry.h"
+#include "core/models/PendingRequest.h"
+#include "core/models/SessionInfo.h"
+#include "core/util/Clock.h"
+#include "core/util/MainQueue.h"
+
+namespace kestrine {
+
+class AppDefaults;
+class SoundPlayer;
+
+// The one shared state the panel shows: permission requests waiting for a decision, notifications,
+// and the known agent sessions. Every operation runs on the main thread and never fails; an id that
+// is not found is ignored.
+class RequestStore {
+public:
+    static constexpr std::chrono::seconds requestTimeout{300};
+    static constexpr std::chrono::seconds sessionIdleLimit{1800};
+
+    RequestStore(MainQueue& mainQueue, const Clock& clock, AppDefaults& defaults, SoundPlayer& sounds);
+    ~RequestStore();
+    RequestStore(const RequestStore&) = delete;
+    RequestStore& operator=(const RequestStore&) = delete;
+
+    const std::vector<std::shared_ptr<PendingRequest>>& pendingRequests() const { return pendingRequests_; }
+    const std::vector<NotificationEntry>& notifications() const { return notifications_; }
+    const std::map<std::string, SessionInfo>& sessions() const { return sessions_; }
+    std::size_t badgeCount() const { return pendingRequests_.size() + notifications_.size(); }
+
+    bool isMuted() const { return isMuted_; }
+    void setMuted(bool muted);
+    bool showWhatsNewFromMenu() const { return showWhatsNewFromMenu_; }
+    void setShowWhatsNewFromMenu(bool show);
+
+    std::function<void()> onNewRequest;
+    std::function<void()> onDismissPanel;
+
+    void addRequest(std::shared_ptr<PendingRequest> request);
+    void removeRequest(const std::string& id);
+    void addNotification(NotificationEntry entry);
+    void removeNotification(const std::string& id);
+    void denyStaleRequests(const std::string& sessionId);
+    void trackSession(const std::string& id, const std::string& cwd, std::optional<std::string> lastPrompt);
+    void cleanupStaleSessions();
+
+    // Direct edits the hook routes and the panel make.
+    void removeNotifications(const std::string& sessionId);
+    void removeNonPassiveNotifications(const std::string& sessionId);
+    void removeSession(const std::string& sessionId);
+    void renameSession(const std::string& sessionId, const std::string& typedName);
+
+    // Whether the session has no record yet, or a record without a last prompt.
+    bool needsPrompt(const std::string& sessionId) const;
+
+    // The custom name of the session, else the last folder of its working directory; `fallbackCwd`
+    // when the session is no longer known.
+    std::string projectName(const std::string& sessionId, const std::string& fallbackCwd) const;
+
+    // Called after every change of the lists, the sessions or the flags.
+    int subscribe(std::function<void()> observer);
+    void unsubscribe(int token);
+
+private:
+    void startTimeout(const std::string& requestId);
+    void playRequestSound();
+    void dismissPanelIfEmpty();
+    void changed();
+
+    MainQueue& mainQueue_;
+    const Clock& clock_;
+    AppDefaults& defaults_;
+    SoundPlayer& sounds_;
+
+    std::vector<std::shared_ptr<PendingRequest>> pendingRequests_;
+    std::vector<NotificationEntry> notifications_;
+    std::map<std::string, SessionInfo> sessions_;
+    bool isMuted_ = false;
+    bool showWhatsNewFromMenu_ = false;
+
+    std::map<int, std::function<void()>> observers_;
+    int nextToken_ = 0;
+    // Delayed tasks hold only this weak handle, so a task that outlives the store does nothing.
+    std::shared_ptr<RequestStore*> self_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,86 @@
+#include "core/transcript/JsonLinesReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/util/Utf8.h"
+
+namespace kestrine {
+namespace {
+
+constexpr std::size_t chunkSize = 64 * 1024;
+
+class FileHandle {
+public:
+    explicit FileHandle(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, offset);
+        if (n <= 0) return false;
+        buffer += n;
+        offset += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
+                                         const std::function<bool(std::string_view)>& visit) {
+    FileHandle file(path);
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+
+    // Pieces of the line being assembled, rightmost first; a long line spans several chunks.
+    std::vector<std::string> pieces;
+    std::string line;
+    const auto emit = [&]() {
+        line.clear();
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) line += *it;
+        pieces.clear();
+        return line.empty() || visit(line);
+    };
+
+    std::vector<char> buffer(chunkSize);
+    off_t position = info.st_size;
+    while (position > 0) {
+        const std::size_t size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
+        position -= static_cast<off_t>(size);
+        if (!readAt(file.get(), buffer.data(), size, position)) return;
+        std::size_t end = size;
+        for (std::size_t i = size; i-- > 0;) {
+            if (buffer[i] != '\n') continue;
+            pieces.emplace_back(buffer.data() + i + 1, end - i - 1);
+            if (!emit()) return;
+            end = i;
+        }
+        pieces.emplace_back(buffer.data(), end);
+    }
+    emit();
+}
+
+void JsonLinesReader::forEachRecordFromEnd(const std::filesystem::path& path,
+                                           const std::function<bool(const nlohmann::json&)>& visit) {
+    forEachLineFromEnd(path, [&](std::string_view line) {
+        if (!Utf8::isValid(line)) return true;
+        nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+        if (record.is_discarded() || !record.is_object()) return true;
+        return visit(record);
+    });
+}
+
+}  // namespace kestrine

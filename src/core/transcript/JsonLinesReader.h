@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace kestrine {
+
+// Reads a JSON Lines file (a session transcript) from its end towards its start, so that questions
+// about the latest records cost the same whether the file holds one turn or a day of work.
+class JsonLinesReader {
+public:
+    // Calls `visit` with every non-empty line, last line first, until it returns false. A missing or
+    // unreadable file gives no lines.
+    static void forEachLineFromEnd(const std::filesystem::path& path,
+                                   const std::function<bool(std::string_view line)>& visit);
+
+    // The same, for the lines that hold a JSON object; lines that are not valid UTF-8, not valid JSON
+    // or not an object are skipped.
+    static void forEachRecordFromEnd(const std::filesystem::path& path,
+                                     const std::function<bool(const nlohmann::json& record)>& visit);
+};
+
+}  // namespace kestrine

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kestrine {
+
+// Where the user's files live. Everything derives from the environment so that tests can point
+// $HOME and $XDG_CONFIG_HOME at a temporary folder.
+class Paths {
+public:
+    static std::filesystem::path home();
+    // $XDG_CONFIG_HOME/kestrine, or ~/.config/kestrine when the variable is unset or empty.
+    static std::filesystem::path configDir();
+    // ~/.claude, the folder of Claude Code's user settings.
+    static std::filesystem::path claudeDir();
+};
+
+}  // namespace kestrine
