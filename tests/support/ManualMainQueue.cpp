@@ -69,12 +69,13 @@ bool ManualMainQueue::runUntil(const std::function<bool()>& done, std::chrono::m
     for (;;) {
         runPending();
         if (done()) return true;
-        std::unique_lock lock(mutex_);
-        if (!arrived_.wait_until(lock, deadline, [&] { return !ready_.empty(); })) {
-            lock.unlock();
+        if (std::chrono::steady_clock::now() >= deadline) {
             runPending();
             return done();
         }
+        // `done` may turn true without a post (an answer arriving on a socket), so look again soon.
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !ready_.empty(); });
     }
 }
 

@@ -1,10 +1,16 @@
 #include "app/cli/CommandLine.h"
+#include "app/cli/AutoModeCommand.h"
+#include "app/cli/HooksCommand.h"
+#include "app/cli/StatuslineCommand.h"
 
 namespace kestrine {
 
 // Each command lives in its own file; this table is the one place that lists them.
 const std::vector<Command>& CommandLine::commands() {
     static const std::vector<Command> table = {
+        makeHooksCommand(),
+        makeStatuslineCommand(),
+        makeAutoModeCommand(),
     };
     return table;
 }

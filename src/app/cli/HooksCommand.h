@@ -1,0 +1,9 @@
+#pragma once
+
+#include "app/cli/Command.h"
+
+namespace kestrine {
+
+Command makeHooksCommand();
+
+}  // namespace kestrine

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/util/Status.h"
+
+namespace kestrine {
+
+// Turns Claude Code's "auto" permission mode on and off in the user's local settings
+// (~/.claude/settings.local.json, `permissions.defaultMode`) and tells whether it is on.
+// New Claude Code sessions pick the change up.
+class AutoModeInstaller {
+public:
+    static bool isEnabled();
+    // Sets the mode to "auto"; every other member of the file and of `permissions` stays.
+    static Status enable();
+    // Removes the mode, whatever it was; a file left empty is deleted.
+    static Status disable();
+};
+
+}  // namespace kestrine

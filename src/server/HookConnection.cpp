@@ -1,0 +1,156 @@
+#include "server/HookConnection.h"
+
+#include <boost/asio/post.hpp>
+
+namespace kestrine {
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+bool sameSecret(std::string_view given, std::string_view expected) {
+    // Compare every byte whatever the first mismatch, so timing tells nothing about the token.
+    if (given.size() != expected.size() || expected.empty()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return difference == 0;
+}
+
+std::string_view pathOf(std::string_view target) {
+    const auto query = target.find('?');
+    return query == std::string_view::npos ? target : target.substr(0, query);
+}
+
+}  // namespace
+
+HookConnection::HookConnection(net::ip::tcp::socket socket, std::shared_ptr<net::io_context> context,
+                               const HookRoutes& routes, const Settings& settings)
+    : context_(std::move(context)), stream_(std::move(socket)), routes_(routes), settings_(settings) {}
+
+void HookConnection::start() { readHead(); }
+
+void HookConnection::readHead() {
+    parser_.emplace();
+    // The declared length is checked once the route is known (so that the permission route can log
+    // its first line); the limit itself applies to chunked bodies while they arrive.
+    parser_->body_limit(boost::none);
+    stream_.expires_after(settings_.ioTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
+}
+
+void HookConnection::onHead(beast::error_code error) {
+    if (error) return close();  // end of stream, time-out, or a head we cannot read
+    const auto& request = parser_->get();
+    keepAlive_ = request.keep_alive();
+    version_ = request.version();
+
+    // Browsers always send Origin; Claude Code never does. Refusing it keeps web pages out.
+    if (request.find(http::field::origin) != request.end()) {
+        keepAlive_ = false;
+        return send({403, "", ""});
+    }
+    const auto route = HookRoutes::find(std::string_view(request.method_string()), pathOf(request.target()));
+    if (!route) {
+        keepAlive_ = false;
+        return send({404, "", ""});
+    }
+    route_ = *route;
+    if (HookRoutes::requiresToken(route_) && !hasValidToken()) {
+        keepAlive_ = false;
+        return send({401, "", ""});
+    }
+    routes_.begin(route_);
+
+    if (const auto length = parser_->content_length(); length && *length > settings_.bodyLimit) {
+        return refuseTooLarge();
+    }
+    parser_->body_limit(settings_.bodyLimit);
+
+    if (beast::iequals(request[http::field::expect], "100-continue")) {
+        auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+        response_ = interim;
+        return http::async_write(stream_, *interim, [self = shared_from_this()](beast::error_code e, std::size_t) {
+            if (e) return self->close();
+            self->readBody();
+        });
+    }
+    readBody();
+}
+
+void HookConnection::readBody() {
+    stream_.expires_after(settings_.ioTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
+}
+
+void HookConnection::onBody(beast::error_code error) {
+    if (error == http::error::body_limit) return refuseTooLarge();
+    if (error) return close();
+
+    // From here the exchange may wait on the user for minutes: no time-out while parked.
+    stream_.expires_never();
+    auto self = shared_from_this();
+    HookRoutes::Exchange exchange;
+    exchange.reply = [self](HookRoutes::Reply reply) {
+        net::post(self->stream_.get_executor(), [self, reply = std::move(reply)] { self->send(reply); });
+    };
+    exchange.onServerThread = [self](std::function<void()> step) { net::post(self->stream_.get_executor(), std::move(step)); };
+    routes_.handle(route_, parser_->release().body(), std::move(exchange));
+}
+
+void HookConnection::send(const HookRoutes::Reply& reply) {
+    auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
+    if (!reply.contentType.empty()) response->set(http::field::content_type, reply.contentType);
+    response->body() = reply.body;
+    response->keep_alive(keepAlive_);
+    response->prepare_payload();  // Content-Length, 0 for the empty answers
+    response_ = response;
+    stream_.expires_after(settings_.ioTimeout);
+    http::async_write(stream_, *response,
+                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->onSent(error); });
+}
+
+void HookConnection::onSent(beast::error_code error) {
+    response_.reset();
+    if (!error && draining_) {
+        beast::error_code ignored;
+        stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+        return drain();
+    }
+    if (error || !keepAlive_) return close();
+    readHead();
+}
+
+void HookConnection::refuseTooLarge() {
+    keepAlive_ = false;
+    draining_ = true;
+    send({413, "", ""});
+}
+
+void HookConnection::drain() {
+    // Read and drop what the client still sends, so that closing does not reset the connection
+    // before it has read the 413.
+    stream_.expires_after(std::chrono::seconds(5));
+    buffer_.consume(buffer_.size());
+    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        self->drained_ += n;
+        if (error || self->drained_ > 4 * self->settings_.bodyLimit) return self->close();
+        self->drain();
+    });
+}
+
+void HookConnection::close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    stream_.socket().close(ignored);
+}
+
+bool HookConnection::hasValidToken() const {
+    const auto& request = parser_->get();
+    const auto it = request.find("X-Kestrine-Token");
+    return it != request.end() && sameSecret(std::string_view(it->value()), settings_.token);
+}
+
+}  // namespace kestrine

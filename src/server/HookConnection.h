@@ -1,0 +1,60 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/HookRoutes.h"
+
+namespace kestrine {
+
+// One HTTP connection from a hook client: reads requests (keep-alive), refuses what it must, hands
+// complete bodies to the routes and writes their answers. A permission request parks the connection
+// without a timer and without a thread until the main thread answers it.
+class HookConnection : public std::enable_shared_from_this<HookConnection> {
+public:
+    struct Settings {
+        std::string token;
+        std::chrono::seconds ioTimeout{30};
+        std::size_t bodyLimit = 1024 * 1024;
+    };
+
+    HookConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::io_context> context,
+                   const HookRoutes& routes, const Settings& settings);
+
+    void start();
+
+private:
+    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+    void readHead();
+    void onHead(boost::beast::error_code error);
+    void readBody();
+    void onBody(boost::beast::error_code error);
+    void send(const HookRoutes::Reply& reply);
+    void onSent(boost::beast::error_code error);
+    void refuseTooLarge();
+    void drain();
+    void close();
+    bool hasValidToken() const;
+
+    // Keeps the event loop alive for as long as a parked exchange may still answer.
+    std::shared_ptr<boost::asio::io_context> context_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    const HookRoutes& routes_;
+    const Settings settings_;
+    HookRoutes::Route route_ = HookRoutes::Route::health;
+    bool keepAlive_ = false;
+    unsigned version_ = 11;
+    bool draining_ = false;
+    std::size_t drained_ = 0;
+    std::shared_ptr<void> response_;  // the message being written
+};
+
+}  // namespace kestrine

@@ -1,0 +1,103 @@
+#include "server/HookServer.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "core/util/Log.h"
+
+namespace kestrine {
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Opens, binds and listens; returns the error text, empty on success.
+std::string listen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    boost::system::error_code error;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error && endpoint.address().is_v6()) acceptor.set_option(net::ip::v6_only(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        return error.message();
+    }
+    return "";
+}
+
+std::string describe(const tcp::endpoint& endpoint) {
+    const auto address = endpoint.address();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return host + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options)
+    : context_(std::make_shared<net::io_context>(1)), routes_(store, mainQueue, clock), options_(std::move(options)) {}
+
+HookServer::~HookServer() { stop(); }
+
+Status HookServer::bind() {
+    boost::system::error_code error;
+    const auto address = net::ip::make_address(options_.hostname, error);
+    if (error) return Status::failure("Invalid address " + options_.hostname + ": " + error.message());
+    if (!address.is_loopback()) return Status::failure("Refusing to listen on " + options_.hostname + ": not a loopback address");
+
+    auto primary = std::make_unique<tcp::acceptor>(*context_);
+    const tcp::endpoint endpoint(address, options_.port);
+    if (const std::string failure = listen(*primary, endpoint); !failure.empty()) {
+        return Status::failure("Could not listen on " + describe(endpoint) + ": " + failure);
+    }
+    boundPort_ = primary->local_endpoint().port();
+    acceptors_.push_back(std::move(primary));
+
+    if (options_.alsoIpv6Loopback && address.is_v4()) {
+        auto secondary = std::make_unique<tcp::acceptor>(*context_);
+        const tcp::endpoint v6(net::ip::address_v6::loopback(), boundPort_);
+        if (const std::string failure = listen(*secondary, v6); failure.empty()) {
+            acceptors_.push_back(std::move(secondary));
+        } else {
+            Log::line("[HookServer] Not listening on " + describe(v6) + ": " + failure);
+        }
+    }
+    for (auto& acceptor : acceptors_) accept(*acceptor);
+    return Status::success();
+}
+
+void HookServer::accept(tcp::acceptor& acceptor) {
+    acceptor.async_accept(net::make_strand(*context_), [this, &acceptor](boost::system::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted || !acceptor.is_open()) return;
+        if (!error) {
+            std::make_shared<HookConnection>(std::move(socket), context_, routes_, options_.connection)->start();
+        }
+        accept(acceptor);
+    });
+}
+
+void HookServer::run() {
+    auto guard = net::make_work_guard(*context_);
+    context_->run();
+}
+
+Status HookServer::start() {
+    if (Status bound = bind(); !bound) return bound;
+    run();
+    return Status::success();
+}
+
+void HookServer::stop() {
+    net::post(*context_, [this] {
+        for (auto& acceptor : acceptors_) {
+            boost::system::error_code ignored;
+            acceptor->close(ignored);
+        }
+    });
+    context_->stop();
+}
+
+}  // namespace kestrine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/util/Clock.h"
+#include "core/util/MainQueue.h"
+#include "core/util/Status.h"
+#include "server/HookConnection.h"
+#include "server/HookRoutes.h"
+
+namespace kestrine {
+
+class RequestStore;
+
+// The local HTTP endpoint Claude Code's hooks call. Loopback only: 127.0.0.1, and [::1] on the same
+// port where the machine has it, because "localhost" in the hook entries may resolve to either.
+class HookServer {
+public:
+    struct Options {
+        std::string hostname = "127.0.0.1";
+        unsigned short port = 19485;
+        bool alsoIpv6Loopback = true;
+        HookConnection::Settings connection;
+    };
+
+    HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options);
+    ~HookServer();
+    HookServer(const HookServer&) = delete;
+    HookServer& operator=(const HookServer&) = delete;
+
+    // Binds the listeners; fails when the IPv4 address cannot be taken (a failure on ::1 alone is
+    // only logged).
+    Status bind();
+    // Serves on the calling thread until stop().
+    void run();
+    // bind() then run(): returns only when the server cannot run, or after stop().
+    Status start();
+    // Safe from any thread.
+    void stop();
+
+    // The bound port (useful when the options asked for port 0).
+    unsigned short port() const { return boundPort_; }
+
+private:
+    void accept(boost::asio::ip::tcp::acceptor& acceptor);
+
+    std::shared_ptr<boost::asio::io_context> context_;
+    HookRoutes routes_;
+    Options options_;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
+    std::atomic<unsigned short> boundPort_{0};
+};
+
+}  // namespace kestrine

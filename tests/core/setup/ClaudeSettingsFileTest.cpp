@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/setup/AutoModeInstaller.h"
+#include "core/setup/ClaudeSettingsFile.h"
+#include "core/setup/HookInstaller.h"
+#include "core/setup/StatuslineInstaller.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string userFile = ".claude/settings.json";
+const std::string localFile = ".claude/settings.local.json";
+
+struct Operation {
+    const char* name;
+    std::function<Status()> run;
+    const std::string* file;  // the settings file it edits
+};
+
+const Operation changes[] = {
+    {"hooks install", HookInstaller::install, &userFile},
+    {"hooks uninstall", HookInstaller::uninstall, &userFile},
+    {"statusline install", StatuslineInstaller::install, &userFile},
+    {"statusline uninstall", StatuslineInstaller::uninstall, &userFile},
+    {"auto mode enable", AutoModeInstaller::enable, &localFile},
+    {"auto mode disable", AutoModeInstaller::disable, &localFile},
+};
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
+    const struct {
+        const char* content;
+        const char* says;
+    } files[] = {
+        {"{\n  \"permissions\": {\"allow\": [\"Bash\"]},\n  \"hooks\": {\n",
+         "is not valid JSON (parse error at line 4"},
+        {"{\"model\": \"opus\",}", "is not valid JSON (parse error at line 1, column 18"},
+        {"\xEF\xBB\xBF// my settings\n{}", "is not valid JSON (parse error at line 1"},
+        {"[\"a\", \"list\"]", "is not a valid settings file (its top level is array"},
+        {"42", "is not a valid settings file (its top level is number"},
+    };
+    for (const auto& file : files) {
+        for (const Operation& operation : changes) {
+            SCOPED_TRACE(std::string(operation.name) + " on " + file.content);
+            test::TempHome home;
+            const fs::path path = home.write(*operation.file, file.content);
+            ::chmod(path.c_str(), 0640);
+
+            const Status result = operation.run();
+            ASSERT_FALSE(result.ok());
+            EXPECT_NE(result.message().find(path.string() + " " + file.says), std::string::npos)
+                << result.message();
+            EXPECT_EQ(home.read(*operation.file), file.content);
+            EXPECT_EQ(modeOf(path), 0640u);
+        }
+    }
+}
+
+TEST(ClaudeSettingsFile, ReadTellsAMissingOrBlankFileFromADamagedOne) {
+    test::TempHome home;
+    const ClaudeSettingsFile file = ClaudeSettingsFile::user();
+    std::optional<json> object = json::object();
+    EXPECT_TRUE(file.read(&object).ok());
+    EXPECT_FALSE(object.has_value());
+
+    // An empty file holds nothing that could be lost, so it counts as absent rather than damaged.
+    home.write(userFile, " \n");
+    EXPECT_TRUE(file.read(&object).ok());
+    EXPECT_FALSE(object.has_value());
+    ASSERT_TRUE(AutoModeInstaller::enable().ok());
+    ASSERT_TRUE(HookInstaller::install().ok());
+    EXPECT_TRUE(HookInstaller::isInstalled());
+
+    home.write(userFile, "{\"a\": [1, 2}");
+    EXPECT_FALSE(file.read(&object).ok());
+    EXPECT_FALSE(file.readIfValid().has_value());
+    EXPECT_FALSE(HookInstaller::isInstalled());
+}
+
+TEST(ClaudeSettingsFile, WritesSortedPrettyJsonIntoANewPrivateFileAndFolder) {
+    test::TempHome home;
+    ASSERT_TRUE(
+        ClaudeSettingsFile::user().write(json::parse(R"({"b": {"y": 1, "x": "a/b"}, "a": []})")).ok());
+    EXPECT_EQ(home.read(userFile),
+              "{\n  \"a\": [],\n  \"b\": {\n    \"x\": \"a/b\",\n    \"y\": 1\n  }\n}\n");
+    EXPECT_EQ(modeOf(home.path() / userFile), 0600u);
+    EXPECT_TRUE(fs::is_directory(home.path() / ".claude"));
+}
+
+TEST(ClaudeSettingsFile, ASymbolicLinkStaysAndItsTargetIsUpdatedInItsOwnMode) {
+    test::TempHome home;
+    const fs::path target = home.write("dotfiles/claude-settings.json", R"({"model": "opus"})");
+    ::chmod(target.c_str(), 0644);
+    fs::create_directories(home.path() / ".claude");
+    fs::create_symlink("../dotfiles/claude-settings.json", home.path() / userFile);
+
+    ASSERT_TRUE(HookInstaller::install().ok());
+    ASSERT_TRUE(fs::is_symlink(home.path() / userFile));
+    EXPECT_EQ(fs::read_symlink(home.path() / userFile), "../dotfiles/claude-settings.json");
+    const json written = json::parse(home.read("dotfiles/claude-settings.json"));
+    EXPECT_EQ(written["model"], "opus");
+    EXPECT_TRUE(written["hooks"].contains("PermissionRequest"));
+    EXPECT_EQ(modeOf(target), 0644u);
+    // Nothing was left beside the target or the link.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "dotfiles"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".claude"), fs::directory_iterator()), 1);
+}
+
+// Runs `operation` as a user whom folder permissions bind. Root ignores them, so under root the
+// operation runs in a child process that first gives the temporary home to "nobody" and becomes it.
+Status runUnprivileged(const test::TempHome& home, const std::function<Status()>& operation) {
+    if (::geteuid() != 0)
+        return operation();
+    constexpr uid_t nobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        EXPECT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+    }
+    EXPECT_EQ(::chown(home.path().c_str(), nobody, nobody), 0);
+
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return Status::failure("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(3);
+        const Status result = operation();
+        const std::string& message = result.message();
+        if (::write(channel[1], message.data(), message.size()) < 0)
+            ::_exit(4);
+        ::_exit(result.ok() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "the unprivileged child failed to run";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Status::success() : Status::failure(message);
+}
+
+TEST(ClaudeSettingsFile, AReadOnlyClaudeFolderGivesAnErrorAndChangesNothing) {
+    const std::string before =
+        json{{"permissions", {{"allow", json::array({"Bash"})}, {"defaultMode", "plan"}}},
+             {"hooks",
+              {{"Stop", json::array({json{{"matcher", ""},
+                                          {"hooks", json::array({json{
+                                                        {"type", "http"},
+                                                        {"url", "http://localhost:19485/hooks/stop"},
+                                                    }})}}})}}}}
+            .dump();
+    for (const Operation& operation : changes) {
+        SCOPED_TRACE(operation.name);
+        test::TempHome home;
+        fs::create_directories(home.path() / ".config");
+        home.write(userFile, before);
+        home.write(localFile, before);
+        ::chmod((home.path() / ".claude").c_str(), 0500);
+
+        const Status result = runUnprivileged(home, operation.run);
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(result.message().find("Permission denied"), std::string::npos) << result.message();
+        EXPECT_NE(result.message().find(home.path().string() + "/.claude/"), std::string::npos)
+            << result.message();
+        EXPECT_EQ(home.read(userFile), before);
+        EXPECT_EQ(home.read(localFile), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".claude"), fs::directory_iterator()),
+                  2);
+    }
+}
+
+TEST(ClaudeSettingsFile, AClaudePathThatIsNotAFolderGivesAnError) {
+    test::TempHome home;
+    home.write(".claude", "not a folder");
+    for (const Operation& operation : changes) {
+        SCOPED_TRACE(operation.name);
+        const Status result = operation.run();
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(result.message().find(home.path().string() + "/.claude"), std::string::npos)
+            << result.message();
+    }
+    EXPECT_EQ(home.read(".claude"), "not a folder");
+}
+
+}  // namespace
+}  // namespace kestrine
