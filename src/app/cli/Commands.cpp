@@ -2,6 +2,7 @@
 #include "app/cli/AutoModeCommand.h"
 #include "app/cli/HooksCommand.h"
 #include "app/cli/StatuslineCommand.h"
+#include "app/cli/TranscriptCommand.h"
 
 namespace kestrine {
 
@@ -11,6 +12,7 @@ const std::vector<Command>& CommandLine::commands() {
         makeHooksCommand(),
         makeStatuslineCommand(),
         makeAutoModeCommand(),
+        makeTranscriptCommand(),
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/transcript/JsonLinesReader.h"
+#include "core/transcript/TranscriptContent.h"
 #include "core/util/Text.h"
 
 namespace kestrine {
@@ -11,47 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-bool hasType(const json& record, std::string_view type) {
-    const auto it = record.find("type");
-    return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == type;
-}
-
-const json* messageOf(const json& record) {
-    const auto it = record.find("message");
-    return (it != record.end() && it->is_object()) ? &*it : nullptr;
-}
-
-// The content items when `content` is an array made only of objects.
-const json* contentItems(const json& message) {
-    const auto it = message.find("content");
-    if (it == message.end() || !it->is_array()) return nullptr;
-    for (const auto& item : *it) {
-        if (!item.is_object()) return nullptr;
-    }
-    return &*it;
-}
-
-std::vector<std::string> textsOf(const json& message) {
-    std::vector<std::string> texts;
-    if (const json* items = contentItems(message)) {
-        for (const auto& item : *items) {
-            const auto text = item.find("text");
-            if (hasType(item, "text") && text != item.end() && text->is_string()) texts.push_back(text->get<std::string>());
-        }
-    } else if (const auto content = message.find("content"); content != message.end() && content->is_string()) {
-        texts.push_back(content->get<std::string>());
-    }
-    return texts;
-}
-
 std::string joinedText(const json& message) {
-    std::string joined;
-    const auto texts = textsOf(message);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += texts[i];
-    }
-    return Text::trimWhitespaceAndNewlines(joined);
+    return Text::trimWhitespaceAndNewlines(TranscriptContent::joinedTexts(message));
 }
 
 }  // namespace
@@ -60,8 +22,8 @@ std::optional<std::string> TranscriptProbes::lastUserPrompt(const std::string& p
     std::optional<std::string> prompt;
     if (path.empty()) return prompt;
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!hasType(record, "user")) return true;
-        const json* message = messageOf(record);
+        if (!TranscriptContent::hasType(record, "user")) return true;
+        const json* message = TranscriptContent::message(record);
         if (!message) return true;
         std::string text = joinedText(*message);
         if (text.empty() || text.front() == '[') return true;
@@ -75,8 +37,8 @@ std::string TranscriptProbes::lastAssistantMessage(const std::string& path) {
     std::string reply;
     if (path.empty()) return reply;
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!hasType(record, "assistant")) return true;
-        const json* message = messageOf(record);
+        if (!TranscriptContent::hasType(record, "assistant")) return true;
+        const json* message = TranscriptContent::message(record);
         if (!message) return true;
         reply = joinedText(*message);
         return reply.empty();
@@ -88,22 +50,21 @@ bool TranscriptProbes::transcriptHasPendingQuestion(const std::string& path) {
     bool pending = false;
     if (path.empty()) return pending;
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!hasType(record, "assistant")) return true;
-        const json* message = messageOf(record);
+        if (!TranscriptContent::hasType(record, "assistant")) return true;
+        const json* message = TranscriptContent::message(record);
         if (!message) return true;
         // This record decides, whatever it holds.
-        const json* items = contentItems(*message);
+        const json* items = TranscriptContent::items(*message);
         if (!items) return false;
         std::vector<std::string> texts;
         for (const auto& item : *items) {
-            const auto name = item.find("name");
-            if (hasType(item, "tool_use") && name != item.end() && name->is_string() &&
-                name->get_ref<const std::string&>() == "AskUserQuestion") {
+            const std::string* name = TranscriptContent::stringMember(item, "name");
+            if (TranscriptContent::hasType(item, "tool_use") && name && *name == "AskUserQuestion") {
                 pending = true;
                 return false;
             }
-            const auto text = item.find("text");
-            if (hasType(item, "text") && text != item.end() && text->is_string()) texts.push_back(text->get<std::string>());
+            const std::string* text = TranscriptContent::stringMember(item, "text");
+            if (TranscriptContent::hasType(item, "text") && text) texts.push_back(*text);
         }
         if (!texts.empty()) {
             const std::string last = Text::trimWhitespaceAndNewlines(texts.back());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct TranscriptMessage {
 
 struct QuestionOption {
     std::string id;
-    int index = 0;  // 1-based position, or the number written before a numbered option
+    std::int64_t index = 0;  // 1-based position, or the number written before a numbered option
     std::string label;
     std::string description;
 };

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "core/prefs/AppDefaults.h"
+#include "core/store/RequestStore.h"
+#include "core/util/Uuid.h"
+#include "support/LogCapture.h"
+#include "support/ManualMainQueue.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+
+class RequestStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<PendingRequest> request(const std::string& session, const std::string& tool = "Bash",
+                                            const std::string& cwd = "/work/project") {
+        auto answers = std::make_shared<std::vector<std::string>>();
+        auto made = std::make_shared<PendingRequest>(Uuid::random(), session, cwd, tool,
+                                                     std::map<std::string, AnyCodable>{}, "", std::nullopt,
+                                                     queue.now(), [answers](const HookResponse& r) { answers->push_back(r.json); });
+        answersOf[made->id] = answers;
+        return made;
+    }
+
+    NotificationEntry entry(const std::string& session, const std::string& type, const std::string& cwd = "/work/project") {
+        return NotificationEntry{Uuid::random(), session, cwd, type, "message", "", "", queue.now()};
+    }
+
+    std::vector<std::string> types() const {
+        std::vector<std::string> result;
+        for (const auto& e : store.notifications()) result.push_back(e.sessionId + ":" + e.notificationType);
+        return result;
+    }
+
+    test::TempHome home;
+    test::ManualMainQueue queue;
+    AppDefaults defaults{home.path() / "preferences.json"};
+    test::RecordingSoundPlayer sounds;
+    RequestStore store{queue, queue, defaults, sounds};
+    std::map<std::string, std::shared_ptr<std::vector<std::string>>> answersOf;
+};
+
+TEST_F(RequestStoreTest, ANewRequestDeniesTheSessionsOlderOneAndClearsItsEntries) {
+    test::LogCapture log;
+    store.addNotification(entry("s1", "idle_prompt"));
+    store.addNotification(entry("s2", "idle_prompt"));
+    const auto first = request("s1", "Edit");
+    store.addRequest(first);
+    EXPECT_EQ(types(), std::vector<std::string>{"s2:idle_prompt"});
+
+    const auto second = request("s1");
+    store.addRequest(second);
+    EXPECT_EQ(*answersOf[first->id], std::vector<std::string>{deny});
+    EXPECT_TRUE(log.contains("[RequestStore] Auto-denying stale request for session s1, tool: Edit"));
+    ASSERT_EQ(store.pendingRequests().size(), 1u);
+    EXPECT_EQ(store.pendingRequests()[0], second);
+    EXPECT_TRUE(answersOf[second->id]->empty());
+    EXPECT_EQ(sounds.played, (std::vector<std::string>{"Purr", "Purr"}));
+    EXPECT_EQ(store.badgeCount(), 2u);
+}
+
+TEST_F(RequestStoreTest, UnansweredRequestIsDeniedAfterFiveMinutesAndTheEmptyPanelCloses) {
+    int dismissed = 0;
+    store.onDismissPanel = [&] { ++dismissed; };
+    const auto lonely = request("s1");
+    store.addRequest(lonely);
+    queue.advance(299s);
+    EXPECT_EQ(store.pendingRequests().size(), 1u);
+    queue.advance(1s);
+    EXPECT_TRUE(store.pendingRequests().empty());
+    EXPECT_EQ(*answersOf[lonely->id], std::vector<std::string>{deny});
+    EXPECT_EQ(dismissed, 1);
+
+    // Answered by the user first: the late time-out finds nothing and sends nothing more.
+    const auto answered = request("s2");
+    store.addRequest(answered);
+    answered->respond(PermissionBehavior::allow);
+    answered->respond(PermissionBehavior::deny);
+    store.removeRequest(answered->id);
+    queue.advance(300s);
+    ASSERT_EQ(answersOf[answered->id]->size(), 1u);
+    EXPECT_NE(answersOf[answered->id]->front().find("\"allow\""), std::string::npos);
+}
+
+TEST_F(RequestStoreTest, PanelClosesOnlyAfterTheListsEmptyAndNotOnStaleDenial) {
+    int dismissed = 0;
+    store.onDismissPanel = [&] { ++dismissed; };
+    store.addNotification(entry("s1", "stop"));
+    store.addRequest(request("s2"));
+    store.removeNotification(store.notifications()[0].id);
+    queue.runPending();
+    EXPECT_EQ(dismissed, 0) << "a request is still on show";
+
+    store.denyStaleRequests("s2");
+    queue.runPending();
+    EXPECT_EQ(dismissed, 0) << "stale denial never closes the panel";
+
+    store.addNotification(entry("s3", "tool_error"));
+    store.removeNotification(store.notifications()[0].id);
+    EXPECT_EQ(dismissed, 0) << "closing is deferred until the views have seen the change";
+    queue.runPending();
+    EXPECT_EQ(dismissed, 1);
+    store.removeNotification("no-such-id");
+    queue.runPending();
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(RequestStoreTest, NotificationReplacementRules) {
+    struct Step {
+        std::string session, type;
+        std::vector<std::string> after;
+        std::vector<std::string> sounds;
+    };
+    const std::vector<Step> steps = {
+        {"s1", "idle_prompt", {"s1:idle_prompt"}, {}},
+        {"s1", "permission_prompt", {"s1:idle_prompt", "s1:permission_prompt"}, {}},
+        {"s1", "stop", {"s1:stop"}, {"Glass"}},
+        {"s1", "stop", {"s1:stop"}, {"Glass"}},
+        {"s2", "elicitation_dialog", {"s1:stop", "s2:elicitation_dialog"}, {}},
+        {"s1", "tool_error", {"s2:elicitation_dialog", "s1:tool_error"}, {"Glass"}},
+        {"s2", "mystery", {"s2:elicitation_dialog", "s1:tool_error", "s2:mystery"}, {}},
+        {"s2", "mystery", {"s2:elicitation_dialog", "s1:tool_error", "s2:mystery", "s2:mystery"}, {}},
+        {"s2", "session_end", {"s1:tool_error", "s2:session_end"}, {"Glass"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.session + " " + step.type);
+        sounds.played.clear();
+        store.addNotification(entry(step.session, step.type));
+        EXPECT_EQ(types(), step.after);
+        EXPECT_EQ(sounds.played, step.sounds);
+    }
+}
+
+TEST_F(RequestStoreTest, WaitingRequestDropsAskingEntriesButKeepsPassiveOnes) {
+    store.addRequest(request("s1"));
+    store.addNotification(entry("s1", "idle_prompt"));
+    store.addNotification(entry("s1", "mystery"));
+    EXPECT_TRUE(store.notifications().empty());
+    store.addNotification(entry("s1", "stop"));
+    EXPECT_EQ(types(), std::vector<std::string>{"s1:stop"});
+}
+
+TEST_F(RequestStoreTest, PreferencesSwitchToolErrorsSoundsAndMuting) {
+    defaults.set("toolErrorNotificationsEnabled", false);
+    store.addNotification(entry("s1", "tool_error"));
+    EXPECT_TRUE(store.notifications().empty());
+    EXPECT_TRUE(sounds.played.empty());
+
+    defaults.set("notificationSound", "Hero");
+    store.addRequest(request("s1"));
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"Hero"});
+
+    sounds.played.clear();
+    store.setMuted(true);
+    store.addRequest(request("s2"));
+    store.addNotification(entry("s3", "stop"));
+    EXPECT_TRUE(sounds.played.empty());
+
+    // Muting survives a restart; nothing else of the store does.
+    AppDefaults reread(home.path() / "preferences.json");
+    RequestStore restarted(queue, queue, reread, sounds);
+    EXPECT_TRUE(restarted.isMuted());
+    EXPECT_TRUE(restarted.pendingRequests().empty());
+}
+
+TEST_F(RequestStoreTest, IdleSessionsAreForgottenOnlyWhenNothingIsOnShow) {
+    store.trackSession("idle", "/a", std::nullopt);
+    store.trackSession("shown", "/b", std::nullopt);
+    store.addNotification(entry("shown", "stop", "/b"));
+    queue.advance(31min);
+    store.trackSession("fresh", "/c", std::nullopt);
+    store.cleanupStaleSessions();
+    EXPECT_EQ(store.sessions().count("idle"), 0u);
+    EXPECT_EQ(store.sessions().count("fresh"), 1u);
+    queue.advance(2h);
+    store.cleanupStaleSessions();
+    EXPECT_EQ(store.sessions().count("shown"), 1u);
+}
+
+TEST_F(RequestStoreTest, SessionRecordsAndProjectNames) {
+    store.trackSession("s1", "/work/alpha/", "first");
+    queue.advance(1s);
+    store.trackSession("s1", "/elsewhere", std::nullopt);
+    const SessionInfo& info = store.sessions().at("s1");
+    EXPECT_EQ(info.cwd, "/work/alpha/");
+    EXPECT_EQ(info.lastPrompt, "first");
+    EXPECT_EQ(info.lastSeen, queue.now());
+
+    const NotificationEntry own = entry("s1", "stop", "/somewhere/else");
+    EXPECT_EQ(own.displayProjectName(store), "alpha");
+    store.renameSession("s1", " \tMy API\t ");
+    EXPECT_EQ(own.displayProjectName(store), "My API");
+    EXPECT_EQ(request("s1", "Bash", "/x/y")->projectName(store), "My API");
+    store.renameSession("s1", "  ");
+    EXPECT_EQ(own.displayProjectName(store), "alpha");
+
+    store.removeSession("s1");
+    EXPECT_EQ(own.displayProjectName(store), "else");
+}
+
+TEST(NotificationMeta, TableAndFallback) {
+    const auto& stop = NotificationMeta::forType("stop");
+    EXPECT_EQ(stop.displayTitle, "Task Completed");
+    EXPECT_EQ(stop.rowIcon, "checkmark.circle");
+    EXPECT_EQ(stop.iconColor, "green");
+    EXPECT_TRUE(stop.isPassive && stop.deduplicate);
+    const auto& unknown = NotificationMeta::forType("whatever");
+    EXPECT_EQ(unknown.displayTitle, "Notification");
+    EXPECT_EQ(unknown.rowIcon, "bell");
+    EXPECT_FALSE(unknown.isPassive || unknown.deduplicate);
+    EXPECT_EQ(NotificationMeta::allTypes().size(), 6u);
+}
+
+}  // namespace
+}  // namespace kestrine

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/prefs/AppDefaults.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/HookToken.h"
+#include "support/LogCapture.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(AppDefaults, FreshSuiteReadsTheDocumentedDefaults) {
+    test::TempHome home;
+    AppDefaults defaults(AppDefaults::defaultPath());
+    EXPECT_EQ(defaults.file(), home.configDir() / "kestrine" / "preferences.json");
+    EXPECT_TRUE(defaults.boolValue("toolErrorNotificationsEnabled"));
+    EXPECT_FALSE(defaults.boolValue("isMuted"));
+    EXPECT_FALSE(defaults.boolValue("macOSNotificationsEnabled"));
+    EXPECT_EQ(defaults.stringValue("notificationSound"), std::nullopt);
+    EXPECT_EQ(defaults.integerValue("dismissedUpdateBuild"), 0);
+    EXPECT_EQ(defaults.doubleValue("panelWidth"), 0.0);
+    EXPECT_FALSE(fs::exists(defaults.file())) << "reading alone writes nothing";
+}
+
+TEST(AppDefaults, ValuesKeepTheirTypesAcrossARestart) {
+    test::TempHome home;
+    const fs::path file = home.path() / "prefs" / "preferences.json";
+    {
+        AppDefaults defaults(file);
+        std::vector<std::string> changed;
+        defaults.subscribe([&](const std::string& key) { changed.push_back(key); });
+        defaults.set("toolErrorNotificationsEnabled", false);
+        defaults.set("dismissedUpdateBuild", 43);
+        defaults.set("panelWidth", 420.5);
+        defaults.set("notificationSound", "Hero");
+        defaults.set("lastSeenVersion", "1.9.12");
+        defaults.remove("lastSeenVersion");
+        EXPECT_EQ(changed.size(), 6u);
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+    AppDefaults reread(file);
+    EXPECT_FALSE(reread.boolValue("toolErrorNotificationsEnabled"));
+    EXPECT_EQ(reread.integerValue("dismissedUpdateBuild"), 43);
+    EXPECT_DOUBLE_EQ(reread.doubleValue("panelWidth"), 420.5);
+    EXPECT_EQ(reread.stringValue("notificationSound"), "Hero");
+    EXPECT_FALSE(reread.hasValue("lastSeenVersion"));
+    const auto stored = nlohmann::json::parse(*AtomicFile::read(file));
+    EXPECT_TRUE(stored["dismissedUpdateBuild"].is_number_integer());
+    EXPECT_TRUE(stored["panelWidth"].is_number_float());
+}
+
+TEST(AppDefaults, ACorruptFileIsKeptAsideNotLost) {
+    test::TempHome home;
+    test::LogCapture log;
+    const fs::path file = home.write("preferences.json", "{\"isMuted\": tru");
+    AppDefaults defaults(file);
+    EXPECT_FALSE(defaults.boolValue("isMuted"));
+    bool keptAside = false;
+    for (const auto& item : fs::directory_iterator(home.path())) {
+        if (item.path().filename().string().rfind("preferences.json.corrupt-", 0) == 0) {
+            keptAside = *AtomicFile::read(item.path()) == "{\"isMuted\": tru";
+        }
+    }
+    EXPECT_TRUE(keptAside);
+    EXPECT_TRUE(log.contains("is not a valid preferences file"));
+    defaults.set("isMuted", true);
+    EXPECT_TRUE(AppDefaults(file).boolValue("isMuted"));
+}
+
+TEST(AtomicFile, ReplacesTheTargetOfALinkAndKeepsItsMode) {
+    test::TempHome home;
+    const fs::path target = home.write("real/settings.json", "old");
+    fs::permissions(target, fs::perms(0640));
+    const fs::path link = home.path() / "link.json";
+    fs::create_symlink("real/settings.json", link);
+
+    ASSERT_TRUE(AtomicFile::write(link, "new").ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(*AtomicFile::read(target), "new");
+    EXPECT_EQ(modeOf(target), 0640u);
+
+    const fs::path fresh = home.path() / "fresh.json";
+    ASSERT_TRUE(AtomicFile::write(fresh, "x", 0600).ok());
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(AtomicFile::read(home.path() / "missing"), std::nullopt);
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    test::TempHome home;
+    // The folder of the target is a file: nothing can be created there, whoever runs the test.
+    home.write("blocker", "i am a file");
+    const Status status = AtomicFile::write(home.path() / "blocker" / "settings.json", "new");
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("settings.json"), std::string::npos);
+    EXPECT_EQ(home.read("blocker"), "i am a file");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(home.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(HookToken, CreatedOncePrivatelyAndReusedOrRepaired) {
+    test::TempHome home;
+    std::string first, second;
+    ASSERT_TRUE(HookToken::loadOrCreate(&first).ok());
+    EXPECT_EQ(HookToken::path(), home.configDir() / "kestrine" / "hook-token");
+    EXPECT_EQ(first.size(), 64u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(modeOf(HookToken::path()), 0600u);
+    ASSERT_TRUE(HookToken::loadOrCreate(&second).ok());
+    EXPECT_EQ(first, second);
+
+    home.write(".config/kestrine/hook-token", "short\n");
+    ASSERT_TRUE(HookToken::loadOrCreate(&second).ok());
+    EXPECT_EQ(second.size(), 64u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(modeOf(HookToken::path()), 0600u);
+}
+
+}  // namespace
+}  // namespace kestrine
