@@ -3,6 +3,8 @@
 #include "app/cli/HooksCommand.h"
 #include "app/cli/StatuslineCommand.h"
 #include "app/cli/TranscriptCommand.h"
+#include "app/cli/SendTextCommand.h"
+#include "app/cli/FocusCommand.h"
 
 namespace kestrine {
 
@@ -13,6 +15,8 @@ const std::vector<Command>& CommandLine::commands() {
         makeStatuslineCommand(),
         makeAutoModeCommand(),
         makeTranscriptCommand(),
+        makeSendTextCommand(),
+        makeFocusCommand(),
     };
     return table;
 }

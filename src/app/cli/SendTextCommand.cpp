@@ -1,0 +1,92 @@
+#include "app/cli/SendTextCommand.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "core/terminal/TerminalBridge.h"
+#include "platform/PlatformFactory.h"
+
+namespace kestrine {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrine send-text [--cwd DIR] [--transcript PATH] [--then TEXT] TEXT\n";
+
+int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+    std::string cwd, transcript;
+    std::optional<std::string> then;
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const bool takesValue = word == "--cwd" || word == "--transcript" || word == "--then";
+        if (takesValue) {
+            if (i + 1 == args.size()) {
+                err << "kestrine send-text: " << word << " needs a value\n" << kUsage;
+                return 2;
+            }
+            const std::string& value = args[++i];
+            if (word == "--cwd")
+                cwd = value;
+            else if (word == "--transcript")
+                transcript = value;
+            else
+                then = value;
+        } else if (word == "--") {
+            texts.insert(texts.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (word.size() > 1 && word.front() == '-') {
+            err << "kestrine send-text: unknown option '" << word << "'\n" << kUsage;
+            return 2;
+        } else {
+            texts.push_back(word);
+        }
+    }
+    if (texts.size() != 1) {
+        err << kUsage;
+        return 2;
+    }
+    if (cwd.empty()) {
+        std::error_code error;
+        cwd = std::filesystem::current_path(error).string();
+    }
+
+    CliMainQueue& queue = installCommandLineTerminalBridge();
+    bool finished = false, taken = false;
+    if (then) {
+        TerminalBridge::sendTextTwoStep(texts.front(), *then, cwd, transcript, [&](bool ok) {
+            taken = ok;
+            finished = true;
+        });
+    } else {
+        taken = TerminalBridge::sendText(texts.front(), cwd, transcript);
+        finished = true;
+    }
+    // Let the clipboard restore and the second text run before the process ends.
+    queue.runUntil([&] { return finished; });
+    if (!taken) {
+        err << "kestrine send-text: no terminal took the text (no tmux pane or terminal tab running the "
+               "agent "
+               "was found)\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CliMainQueue& installCommandLineTerminalBridge() {
+    // Process-lifetime objects: the installed bridge keeps pointers to them. The services are installed
+    // on every use, so the environment ($TMUX_TMPDIR, ...) is read afresh.
+    static CliMainQueue queue;
+    static SystemClock clock;
+    TerminalBridge::install(
+        PlatformFactory::terminalServices(queue, clock, PlatformFactory::makeCommandLineClipboard()));
+    return queue;
+}
+
+Command makeSendTextCommand() {
+    return Command{"send-text", "send-text [--cwd DIR] [--transcript PATH] [--then TEXT] TEXT",
+                   "type TEXT into the terminal where the agent runs", run};
+}
+
+}  // namespace kestrine

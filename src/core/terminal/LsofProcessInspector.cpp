@@ -1,0 +1,83 @@
+#include "core/terminal/LsofProcessInspector.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+
+#include "core/util/ProcessRunner.h"
+#include "core/util/Text.h"
+
+namespace kestrine {
+namespace {
+
+std::string trimmedOutput(const std::vector<std::string>& argv) {
+    ProcessRunner::Result result = ProcessRunner::run(argv);
+    return result.launched ? Text::trimWhitespaceAndNewlines(result.output) : std::string();
+}
+
+// lsof -t prints one process id per line.
+std::vector<int> processIdsHolding(const std::string& path) {
+    std::vector<int> pids;
+    // An absolute path can never be taken for one of lsof's options.
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error || absolute.empty())
+        return pids;
+    std::istringstream lines(trimmedOutput({"lsof", "-t", absolute}));
+    for (std::string line; std::getline(lines, line);) {
+        int pid = 0;
+        auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), pid);
+        if (ec == std::errc() && end == line.data() + line.size() && pid > 0)
+            pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::string processCwd(int pid) {
+    // -F n prints the name field of each file on a line of its own, prefixed with "n".
+    std::istringstream lines(trimmedOutput({"lsof", "-a", "-d", "cwd", "-Fn", "-p", std::to_string(pid)}));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.front() == 'n')
+            return line.substr(1);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<int> LsofProcessInspector::firstProcessHolding(const std::string& path) const {
+    if (path.empty())
+        return std::nullopt;
+    const std::vector<int> pids = processIdsHolding(path);
+    if (pids.empty())
+        return std::nullopt;
+    return pids.front();
+}
+
+std::optional<std::string> LsofProcessInspector::terminalOf(int pid) const {
+    const std::string tty = trimmedOutput({"ps", "-o", "tty=", "-p", std::to_string(pid)});
+    // ps shows "?" (Linux) or "??" (BSD) for a process without a terminal.
+    if (tty.empty() || tty.find_first_not_of('?') == std::string::npos)
+        return std::nullopt;
+    return "/dev/" + tty;
+}
+
+std::vector<ProcessInspector::Process> LsofProcessInspector::processesOn(const std::string& tty) const {
+    std::vector<Process> found;
+    if (tty.empty())
+        return found;
+    for (int pid : processIdsHolding(tty)) {
+        // Holding the device open is not the same as having it as controlling terminal.
+        if (terminalOf(pid) != tty)
+            continue;
+        const std::string id = std::to_string(pid);
+        const std::string command = trimmedOutput({"ps", "-o", "args=", "-p", id});
+        found.push_back(Process{pid, trimmedOutput({"ps", "-o", "comm=", "-p", id}),
+                                command.substr(0, command.find(' ')), processCwd(pid)});
+    }
+    return found;
+}
+
+}  // namespace kestrine

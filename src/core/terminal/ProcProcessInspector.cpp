@@ -1,0 +1,148 @@
+#include "core/terminal/ProcProcessInspector.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kestrine {
+namespace fs = std::filesystem;
+namespace {
+
+// Process ids present in /proc, ascending.
+std::vector<int> processIds() {
+    std::vector<int> pids;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        int pid = 0;
+        auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (ec == std::errc() && end == name.data() + name.size() && pid > 0)
+            pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The tty_nr field of /proc/PID/stat (0 when the process has no terminal). The command name in
+// parentheses may itself contain spaces and parentheses, so the fields are counted after the last ')'.
+std::optional<unsigned long> terminalNumber(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0;
+    long long ttyNr = 0;
+    if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr))
+        return std::nullopt;
+    return static_cast<unsigned long>(ttyNr);
+}
+
+// The kernel packs tty_nr as minor bits 0-7 and 20-31, major bits 8-19.
+unsigned terminalMajor(unsigned long nr) {
+    return (nr >> 8) & 0xfff;
+}
+unsigned terminalMinor(unsigned long nr) {
+    return (nr & 0xff) | ((nr >> 12) & 0xfff00);
+}
+
+// Device numbers as the Linux C library lays them out in st_rdev (what major() and minor() of
+// <sys/sysmacros.h> decode; that header exists on Linux only, and this reader runs on Linux only).
+unsigned deviceMajor(dev_t dev) {
+    const auto d = static_cast<unsigned long long>(dev);
+    return static_cast<unsigned>(((d >> 8) & 0xfff) | ((d >> 32) & ~0xfffULL));
+}
+unsigned deviceMinor(dev_t dev) {
+    const auto d = static_cast<unsigned long long>(dev);
+    return static_cast<unsigned>((d & 0xff) | ((d >> 12) & ~0xffULL));
+}
+
+std::optional<std::string> devicePath(unsigned long nr) {
+    const unsigned major = terminalMajor(nr), minor = terminalMinor(nr);
+    // Unix98 pseudo-terminals: majors 136-143 number /dev/pts/N consecutively.
+    if (major >= 136 && major <= 143)
+        return "/dev/pts/" + std::to_string((major - 136) * 256 + minor);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev", error)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+            deviceMajor(info.st_rdev) == major && deviceMinor(info.st_rdev) == minor) {
+            return entry.path().string();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string linkTarget(const fs::path& link) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    return error ? std::string() : target.string();
+}
+
+std::string firstWord(const std::string& cmdline) {
+    return cmdline.substr(0, cmdline.find('\0'));
+}
+
+std::string withoutTrailingNewline(std::string text) {
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> ProcProcessInspector::firstProcessHolding(const std::string& path) const {
+    struct stat wanted {};
+    if (path.empty() || ::stat(path.c_str(), &wanted) != 0)
+        return std::nullopt;
+    for (int pid : processIds()) {
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            struct stat open {};
+            if (::stat(fd.path().c_str(), &open) == 0 && open.st_dev == wanted.st_dev &&
+                open.st_ino == wanted.st_ino) {
+                return pid;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProcProcessInspector::terminalOf(int pid) const {
+    const auto nr = terminalNumber(pid);
+    if (!nr || *nr == 0)
+        return std::nullopt;
+    return devicePath(*nr);
+}
+
+std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const std::string& tty) const {
+    std::vector<Process> found;
+    struct stat device {};
+    if (tty.empty() || ::stat(tty.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return found;
+    for (int pid : processIds()) {
+        const auto nr = terminalNumber(pid);
+        if (!nr || *nr == 0 || terminalMajor(*nr) != deviceMajor(device.st_rdev) ||
+            terminalMinor(*nr) != deviceMinor(device.st_rdev)) {
+            continue;
+        }
+        const std::string base = "/proc/" + std::to_string(pid);
+        found.push_back(Process{pid, withoutTrailingNewline(readFile(base + "/comm")),
+                                firstWord(readFile(base + "/cmdline")), linkTarget(base + "/cwd")});
+    }
+    return found;
+}
+
+}  // namespace kestrine

@@ -1,0 +1,195 @@
+#include "core/terminal/TerminalBridge.h"
+
+#include <mutex>
+
+#include "core/terminal/TerminalLog.h"
+#include "core/terminal/TerminalScripts.h"
+
+namespace kestrine {
+namespace {
+
+constexpr std::chrono::milliseconds kClipboardRestoreDelay{500};
+constexpr std::chrono::milliseconds kSecondTextDelay{1500};
+
+std::mutex& servicesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const TerminalBridge::Services>& installed() {
+    static std::shared_ptr<const TerminalBridge::Services> services;
+    return services;
+}
+
+}  // namespace
+
+void TerminalBridge::install(Services services) {
+    std::lock_guard lock(servicesMutex());
+    installed() = std::make_shared<const Services>(std::move(services));
+}
+
+TerminalBridge::ServicesPtr TerminalBridge::current() {
+    std::lock_guard lock(servicesMutex());
+    return installed();
+}
+
+void TerminalBridge::logToFile(const Services& services, const std::string& message) {
+    TerminalLog::append(services.logFile, message, services.clock->now());
+}
+
+std::optional<std::string> TerminalBridge::resolveTty(const std::string& transcriptPath) {
+    const ServicesPtr services = current();
+    return services ? resolveTty(*services, transcriptPath) : std::nullopt;
+}
+
+std::optional<std::string> TerminalBridge::resolveTty(const Services& services,
+                                                      const std::string& transcriptPath) {
+    if (transcriptPath.empty())
+        return std::nullopt;
+    logToFile(services, "resolveTty: looking up transcript " + transcriptPath);
+    const std::optional<int> pid = services.processes->firstProcessHolding(transcriptPath);
+    if (!pid) {
+        logToFile(services, "resolveTty: no PID found for transcript");
+        return std::nullopt;
+    }
+    logToFile(services, "resolveTty: PID=" + std::to_string(*pid));
+    std::optional<std::string> tty = services.processes->terminalOf(*pid);
+    if (!tty) {
+        logToFile(services, "resolveTty: no tty found for PID " + std::to_string(*pid));
+        return std::nullopt;
+    }
+    logToFile(services, "resolveTty: resolved tty=" + *tty);
+    return tty;
+}
+
+bool TerminalBridge::runAppleScript(const Services& services, const std::string& source) {
+    const ScriptRunner::Result result = services.scripts->run(source);
+    if (!result.error.empty()) {
+        logToFile(services, "AppleScript error: " + result.error);
+        return false;
+    }
+    return result.value;
+}
+
+bool TerminalBridge::sendiTerm2Paste(const Services& services, const std::string& cwd,
+                                     const std::string& tty) {
+    if (!services.workspace->isRunning(iTerm2BundleIdentifier))
+        return false;
+    return runAppleScript(services, TerminalScripts::iTerm2PasteScript(cwd, tty));
+}
+
+bool TerminalBridge::focusiTerm2(const Services& services, const std::string& cwd, const std::string& tty) {
+    if (!services.workspace->isRunning(iTerm2BundleIdentifier))
+        return false;
+    return runAppleScript(services, TerminalScripts::iTerm2FocusScript(cwd, tty));
+}
+
+bool TerminalBridge::sendWarpPaste(const Services& services) {
+    if (!services.workspace->isRunning(warpBundleIdentifier))
+        return false;
+    return runAppleScript(services, TerminalScripts::warpPasteScript());
+}
+
+void TerminalBridge::activateTerminal(const Services& services) {
+    for (const char* identifier : {terminalBundleIdentifier, iTerm2BundleIdentifier, warpBundleIdentifier}) {
+        if (services.workspace->isRunning(identifier)) {
+            services.workspace->activate(identifier);
+            return;
+        }
+    }
+    services.workspace->openApplication(terminalApplicationPath);
+}
+
+bool TerminalBridge::sendText(const std::string& text, const std::string& cwd,
+                              const std::string& transcriptPath) {
+    const ServicesPtr services = current();
+    return services && sendText(services, text, cwd, transcriptPath);
+}
+
+bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& text, const std::string& cwd,
+                              const std::string& transcriptPath) {
+    logToFile(*services, "sendText: \"" + text + "\" \u2192 cwd: " + cwd + ", transcript: " + transcriptPath);
+    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
+
+    // Terminals driven directly take the text without touching the clipboard.
+    for (const auto& terminal : services->terminals) {
+        if (auto target = terminal->sendText(text, cwd, tty)) {
+            logToFile(*services, "sendText: typed into " + *target);
+            return true;
+        }
+    }
+
+    Clipboard& clipboard = *services->clipboard;
+    const std::optional<std::string> saved = clipboard.text();
+    clipboard.clear();
+    clipboard.setText(text);
+
+    const std::string device = tty.value_or(std::string());
+    const bool taken = sendiTerm2Paste(*services, cwd, device) ||
+                       runAppleScript(*services, TerminalScripts::terminalMatchScript(
+                                                     cwd, TerminalScripts::Action::paste, device)) ||
+                       sendWarpPaste(*services);
+
+    // The services stay alive until the restore has run, even if others are installed meanwhile.
+    services->mainQueue->postAfter(kClipboardRestoreDelay, [services, saved] {
+        services->clipboard->clear();
+        if (saved)
+            services->clipboard->setText(*saved);
+    });
+    if (!taken)
+        activateTerminal(*services);
+    return taken;
+}
+
+void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string& second,
+                                     const std::string& cwd, const std::string& transcriptPath,
+                                     std::function<void(bool)> done) {
+    const ServicesPtr services = current();
+    if (!services) {
+        if (done)
+            done(false);
+        return;
+    }
+    logToFile(*services,
+              "sendTextTwoStep: first=\"" + first + "\", then=\"" + second + "\" \u2192 cwd: " + cwd);
+    const bool firstTaken = sendText(services, first, cwd, transcriptPath);
+    services->mainQueue->postAfter(
+        kSecondTextDelay, [services, second, cwd, transcriptPath, firstTaken, done = std::move(done)] {
+            const bool secondTaken = sendText(services, second, cwd, transcriptPath);
+            if (done)
+                done(firstTaken && secondTaken);
+        });
+}
+
+void TerminalBridge::focusTerminalTab(const std::string& cwd, const std::string& transcriptPath,
+                                      std::function<void(bool)> done) {
+    const ServicesPtr services = current();
+    if (!services) {
+        if (done)
+            done(false);
+        return;
+    }
+    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
+    services->runInBackground([services, cwd, tty, done = std::move(done)] {
+        bool found = false;
+        for (const auto& terminal : services->terminals) {
+            if (auto target = terminal->focus(cwd, tty)) {
+                logToFile(*services, "focusTerminalTab: focused " + *target);
+                found = true;
+                break;
+            }
+        }
+        const std::string device = tty.value_or(std::string());
+        found = found || focusiTerm2(*services, cwd, device) ||
+                runAppleScript(*services, TerminalScripts::terminalMatchScript(
+                                              cwd, TerminalScripts::Action::focus, device));
+        services->mainQueue->post([services, found, done] {
+            if (!found)
+                activateTerminal(*services);
+            if (done)
+                done(found);
+        });
+    });
+}
+
+}  // namespace kestrine

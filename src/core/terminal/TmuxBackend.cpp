@@ -1,0 +1,169 @@
+#include "core/terminal/TmuxBackend.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "core/terminal/TerminalTargetPicker.h"
+#include "core/util/ProcessRunner.h"
+#include "core/util/Uuid.h"
+
+namespace kestrine {
+namespace fs = std::filesystem;
+namespace {
+
+// Tab-separated; the folder comes last so that a tab inside it stays part of it.
+constexpr const char* kPaneFormat = "#{pane_id}\t#{pane_tty}\t#{window_id}\t#{pane_current_path}";
+
+// A socket or folder made by someone else could lead us to a server run by another user.
+bool ownedByUser(const fs::path& path, bool wantSocket) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    return wantSocket ? S_ISSOCK(info.st_mode) : S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> splitTabs(const std::string& line, std::size_t fields) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (parts.size() + 1 < fields) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos)
+            break;
+        parts.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    parts.push_back(line.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+TmuxBackend::TmuxBackend(std::vector<fs::path> socketFolders,
+                         std::shared_ptr<const ProcessInspector> processes, std::string program)
+    : socketFolders_(std::move(socketFolders)),
+      processes_(std::move(processes)),
+      program_(std::move(program)) {}
+
+std::vector<fs::path> TmuxBackend::defaultSocketFolders() {
+    const std::string user = "tmux-" + std::to_string(::getuid());
+    std::vector<fs::path> folders;
+    if (const char* tmpdir = std::getenv("TMUX_TMPDIR"); tmpdir && *tmpdir)
+        folders.push_back(fs::path(tmpdir) / user);
+    folders.push_back(fs::path("/tmp") / user);
+    return folders;
+}
+
+std::vector<std::string> TmuxBackend::serverSockets() const {
+    std::vector<std::string> sockets;
+    auto add = [&](const fs::path& socket) {
+        const std::string text = socket.lexically_normal().string();
+        if (ownedByUser(socket, true) && std::find(sockets.begin(), sockets.end(), text) == sockets.end()) {
+            sockets.push_back(text);
+        }
+    };
+    for (const fs::path& folder : socketFolders_) {
+        if (!ownedByUser(folder, false))
+            continue;
+        std::vector<fs::path> entries;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path& entry : entries)
+            add(entry);
+    }
+    // $TMUX is "socket,pid,session" when we were started inside tmux.
+    if (const char* current = std::getenv("TMUX"); current && *current) {
+        const std::string value = current;
+        add(fs::path(value.substr(0, value.find(','))));
+    }
+    return sockets;
+}
+
+bool TmuxBackend::tmux(const std::string& socket, std::vector<std::string> args,
+                       const std::optional<std::string>& input) const {
+    args.insert(args.begin(), {program_, "-S", socket});
+    return ProcessRunner::run(args, input).succeeded();
+}
+
+std::vector<TmuxBackend::Pane> TmuxBackend::listPanes() const {
+    std::vector<Pane> panes;
+    for (const std::string& socket : serverSockets()) {
+        // A socket left behind by a server that has gone fails here and is skipped.
+        const ProcessRunner::Result result =
+            ProcessRunner::run({program_, "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
+        if (!result.succeeded())
+            continue;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> fields = splitTabs(line, 4);
+            if (fields.size() != 4 || fields[0].empty() || fields[0].front() != '%')
+                continue;
+            panes.push_back(Pane{socket, fields[0], fields[1], fields[2], fields[3]});
+        }
+    }
+    return panes;
+}
+
+std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd,
+                                                        const std::optional<std::string>& tty) const {
+    const std::vector<Pane> panes = listPanes();
+    std::vector<TerminalTargetPicker::Candidate> candidates;
+    for (const Pane& pane : panes) {
+        TerminalTargetPicker::Candidate candidate{pane.tty, false, {pane.path}};
+        for (const ProcessInspector::Process& process : processes_->processesOn(pane.tty)) {
+            candidate.runsAgent =
+                candidate.runsAgent || TerminalTargetPicker::isAgent(process.name, process.command);
+            if (!process.cwd.empty())
+                candidate.folders.push_back(process.cwd);
+        }
+        candidates.push_back(std::move(candidate));
+    }
+    const auto choice = TerminalTargetPicker::pick(candidates, tty, cwd);
+    if (!choice)
+        return std::nullopt;
+    const Pane& pane = panes[choice->index];
+    return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" +
+                           TerminalTargetPicker::describe(choice->pass) + ")"};
+}
+
+std::optional<std::string> TmuxBackend::sendText(const std::string& text, const std::string& cwd,
+                                                 const std::optional<std::string>& tty) {
+    const auto found = findPane(cwd, tty);
+    if (!found)
+        return std::nullopt;
+    const Pane* pane = &found->pane;
+    // A buffer of our own, so the user's paste buffers stay as they were; -d deletes it after the paste.
+    const std::string buffer = "kestrine-" + Uuid::random();
+    if (!tmux(pane->socket, {"load-buffer", "-b", buffer, "-"}, text))
+        return std::nullopt;
+    // -p pastes in bracketed-paste mode when the program asked for it, so a multi-line answer stays
+    // one input instead of being submitted line by line.
+    if (!tmux(pane->socket, {"paste-buffer", "-d", "-p", "-b", buffer, "-t", pane->id})) {
+        tmux(pane->socket, {"delete-buffer", "-b", buffer});
+        return std::nullopt;
+    }
+    // The text is in the pane now: report it as taken even if Enter fails, so that no other terminal
+    // types it a second time.
+    if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
+        return found->description + ", Enter failed";
+    return found->description;
+}
+
+std::optional<std::string> TmuxBackend::focus(const std::string& cwd, const std::optional<std::string>& tty) {
+    const auto found = findPane(cwd, tty);
+    if (!found)
+        return std::nullopt;
+    const Pane* pane = &found->pane;
+    if (!tmux(pane->socket, {"select-window", "-t", pane->windowId}) ||
+        !tmux(pane->socket, {"select-pane", "-t", pane->id})) {
+        return std::nullopt;
+    }
+    return found->description;
+}
+
+}  // namespace kestrine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/terminal/ProcessInspector.h"
+#include "core/terminal/TerminalBackend.h"
+
+namespace kestrine {
+
+// Drives tmux: finds the agent's pane on any tmux server the user runs, delivers the text through a
+// named paste buffer loaded from standard input (so the text is never a command argument and never
+// read as key names), pastes it into the pane and presses Enter.
+class TmuxBackend final : public TerminalBackend {
+public:
+    struct Pane {
+        std::string socket;  // the server's socket path
+        std::string id;      // "%3"
+        std::string tty;     // "/dev/pts/4"
+        std::string windowId;
+        std::string path;  // the pane's current folder
+    };
+
+    // `socketFolders` are searched for server sockets; `program` is the tmux executable.
+    TmuxBackend(std::vector<std::filesystem::path> socketFolders,
+                std::shared_ptr<const ProcessInspector> processes, std::string program = "tmux");
+
+    // Where tmux puts its sockets: $TMUX_TMPDIR/tmux-UID and /tmp/tmux-UID.
+    static std::vector<std::filesystem::path> defaultSocketFolders();
+
+    std::string name() const override { return "tmux"; }
+    std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
+                                        const std::optional<std::string>& tty) override;
+    std::optional<std::string> focus(const std::string& cwd, const std::optional<std::string>& tty) override;
+
+    // The sockets of the user's running servers, the current client's server ($TMUX) included.
+    std::vector<std::string> serverSockets() const;
+    std::vector<Pane> listPanes() const;
+
+private:
+    struct Found {
+        Pane pane;
+        std::string description;  // which pane, and by which pass it was chosen
+    };
+
+    std::optional<Found> findPane(const std::string& cwd, const std::optional<std::string>& tty) const;
+    bool tmux(const std::string& socket, std::vector<std::string> args,
+              const std::optional<std::string>& input = std::nullopt) const;
+
+    std::vector<std::filesystem::path> socketFolders_;
+    std::shared_ptr<const ProcessInspector> processes_;
+    std::string program_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+namespace kestrine {
+
+// The desktop clipboard through Qt. Used on the GUI thread only, like every Qt clipboard call.
+class QtClipboard final : public Clipboard {
+public:
+    std::optional<std::string> text() const override;
+    void clear() override;
+    void setText(const std::string& text) override;
+};
+
+}  // namespace kestrine

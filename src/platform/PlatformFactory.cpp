@@ -1,0 +1,71 @@
+#include "platform/PlatformFactory.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "core/terminal/LsofProcessInspector.h"
+#include "core/terminal/ProcProcessInspector.h"
+#include "core/terminal/TerminalLog.h"
+#include "core/terminal/TmuxBackend.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/NoClipboard.h"
+#include "platform/linux/NoScriptRunner.h"
+#include "platform/macos/OsascriptScriptRunner.h"
+#include "platform/macos/OsascriptWorkspace.h"
+#include "platform/macos/PasteboardClipboard.h"
+
+namespace kestrine {
+namespace {
+
+bool executable(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
+
+bool hasAppleScript() {
+    return executable(OsascriptScriptRunner::defaultProgram);
+}
+
+}  // namespace
+
+std::shared_ptr<ScriptRunner> PlatformFactory::makeScriptRunner() {
+    if (hasAppleScript())
+        return std::make_shared<OsascriptScriptRunner>();
+    return std::make_shared<NoScriptRunner>();
+}
+
+std::shared_ptr<Workspace> PlatformFactory::makeWorkspace(std::shared_ptr<ScriptRunner> scripts) {
+    if (hasAppleScript())
+        return std::make_shared<OsascriptWorkspace>(std::move(scripts));
+    return std::make_shared<LinuxWorkspace>();
+}
+
+std::shared_ptr<Clipboard> PlatformFactory::makeCommandLineClipboard() {
+    if (executable("/usr/bin/pbcopy") && executable("/usr/bin/pbpaste"))
+        return std::make_shared<PasteboardClipboard>();
+    return std::make_shared<NoClipboard>();
+}
+
+std::shared_ptr<const ProcessInspector> PlatformFactory::makeProcessInspector() {
+    if (::access("/proc/self/fd", R_OK) == 0)
+        return std::make_shared<ProcProcessInspector>();
+    return std::make_shared<LsofProcessInspector>();
+}
+
+TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue, const Clock& clock,
+                                                           std::shared_ptr<Clipboard> clipboard) {
+    TerminalBridge::Services services;
+    services.mainQueue = &mainQueue;
+    services.clock = &clock;
+    services.clipboard = std::move(clipboard);
+    services.scripts = makeScriptRunner();
+    services.workspace = makeWorkspace(services.scripts);
+    services.processes = makeProcessInspector();
+    services.terminals.push_back(
+        std::make_shared<TmuxBackend>(TmuxBackend::defaultSocketFolders(), services.processes));
+    services.logFile = TerminalLog::defaultPath;
+    services.runInBackground = [](TerminalBridge::Task task) { std::thread(std::move(task)).detach(); };
+    return services;
+}
+
+}  // namespace kestrine

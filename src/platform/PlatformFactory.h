@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "core/terminal/ProcessInspector.h"
+#include "core/terminal/TerminalBridge.h"
+#include "core/util/Clock.h"
+#include "core/util/MainQueue.h"
+#include "platform/Clipboard.h"
+#include "platform/ScriptRunner.h"
+#include "platform/Workspace.h"
+
+namespace kestrine {
+
+// The one place that decides which backend serves this machine. Everything else sees the interfaces.
+class PlatformFactory {
+public:
+    // osascript where it exists; elsewhere a runner whose scripts all give false.
+    static std::shared_ptr<ScriptRunner> makeScriptRunner();
+    static std::shared_ptr<Workspace> makeWorkspace(std::shared_ptr<ScriptRunner> scripts);
+    // For processes without a window system connection; the app uses the toolkit's clipboard instead.
+    static std::shared_ptr<Clipboard> makeCommandLineClipboard();
+    // /proc where it exists; lsof and ps elsewhere.
+    static std::shared_ptr<const ProcessInspector> makeProcessInspector();
+
+    // Everything the terminal bridge drives on this machine, around the caller's queue, clock and
+    // clipboard; the focusing scripts run on a thread of their own.
+    static TerminalBridge::Services terminalServices(MainQueue& mainQueue, const Clock& clock,
+                                                     std::shared_ptr<Clipboard> clipboard);
+};
+
+}  // namespace kestrine

@@ -1,0 +1,123 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/terminal/LsofProcessInspector.h"
+#include "core/terminal/ProcProcessInspector.h"
+#include "support/Eventually.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process that runs `sleep` with a file held open, either on a pseudo-terminal of its own or without
+// any controlling terminal.
+class HoldingProcess {
+public:
+    HoldingProcess(const fs::path& held, const fs::path& cwd, bool onTerminal) {
+        if (onTerminal) {
+            pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        } else {
+            pid_ = ::fork();
+            if (pid_ == 0)
+                ::setsid();
+        }
+        if (pid_ == 0) {
+            if (::chdir(cwd.c_str()) != 0 || ::open(held.c_str(), O_RDONLY) < 0)
+                ::_exit(126);
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        char name[128] = {};
+        if (master_ >= 0 && ::ptsname_r(master_, name, sizeof name) == 0)
+            tty_ = name;
+    }
+    ~HoldingProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            ::close(master_);
+    }
+
+    int pid() const { return pid_; }
+    const std::string& tty() const { return tty_; }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string tty_;
+};
+
+struct Inspector {
+    const char* name;
+    std::shared_ptr<ProcessInspector> inspector;
+};
+
+std::vector<Inspector> inspectors() {
+    std::vector<Inspector> list = {{"proc", std::make_shared<ProcProcessInspector>()}};
+    if (::access("/usr/bin/lsof", X_OK) == 0)
+        list.push_back({"lsof", std::make_shared<LsofProcessInspector>()});
+    return list;
+}
+
+TEST(ProcessInspector, FindsTheProcessHoldingATranscriptAndItsTerminal) {
+    test::TempHome home;
+    const fs::path folder = home.path() / "my \"project\" it's";
+    fs::create_directories(folder);
+    const fs::path transcript = home.write("my \"project\" it's/it's a session.jsonl", "{}\n");
+    const fs::path unheld = home.write("nobody.jsonl", "{}\n");
+
+    HoldingProcess agent(transcript, folder, true);
+    ASSERT_GT(agent.pid(), 0);
+    ASSERT_FALSE(agent.tty().empty());
+
+    for (const Inspector& each : inspectors()) {
+        SCOPED_TRACE(each.name);
+        const ProcessInspector& inspector = *each.inspector;
+        ASSERT_TRUE(test::eventually([&] {
+            for (const auto& process : inspector.processesOn(agent.tty())) {
+                if (process.pid == agent.pid() && process.name == "sleep")
+                    return true;
+            }
+            return false;
+        }));
+        EXPECT_EQ(inspector.firstProcessHolding(transcript.string()), agent.pid());
+        EXPECT_EQ(inspector.terminalOf(agent.pid()), agent.tty());
+        const auto processes = inspector.processesOn(agent.tty());
+        ASSERT_EQ(processes.size(), 1u);
+        EXPECT_EQ(processes[0].cwd, folder.string());
+        EXPECT_NE(processes[0].command.find("sleep"), std::string::npos);
+
+        EXPECT_EQ(inspector.firstProcessHolding(unheld.string()), std::nullopt);
+        EXPECT_EQ(inspector.firstProcessHolding((home.path() / "missing.jsonl").string()), std::nullopt);
+        EXPECT_EQ(inspector.firstProcessHolding(""), std::nullopt);
+        EXPECT_TRUE(inspector.processesOn("").empty());
+    }
+}
+
+TEST(ProcessInspector, AProcessWithoutATerminalHasNone) {
+    test::TempHome home;
+    const fs::path transcript = home.write("detached.jsonl", "{}\n");
+    HoldingProcess daemon(transcript, home.path(), false);
+    ASSERT_GT(daemon.pid(), 0);
+
+    for (const Inspector& each : inspectors()) {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(test::eventually(
+            [&] { return each.inspector->firstProcessHolding(transcript.string()) == daemon.pid(); }));
+        EXPECT_EQ(each.inspector->terminalOf(daemon.pid()), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace kestrine

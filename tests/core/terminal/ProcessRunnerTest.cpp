@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "core/util/ProcessRunner.h"
+
+namespace kestrine {
+namespace {
+
+TEST(ProcessRunner, PassesArgumentsLiterallyAndCollectsOutput) {
+    // Words a shell would expand or split arrive as they are.
+    const std::vector<std::string> words = {
+        "$(touch /tmp/kestrine-never)", "`id`", "a b", "it's", "\"q\"", "*", ""};
+    std::vector<std::string> argv = {"printf", "[%s]"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const ProcessRunner::Result result = ProcessRunner::run(argv);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.output, "[$(touch /tmp/kestrine-never)][`id`][a b][it's][\"q\"][*][]");
+}
+
+TEST(ProcessRunner, FeedsStandardInputAndReportsTheExitCode) {
+    // Bigger than any pipe buffer: writing and reading must overlap or both sides would wait forever.
+    const std::string big(1 << 20, 'x');
+    ProcessRunner::Result echoed = ProcessRunner::run({"cat"}, big + "\nend");
+    EXPECT_TRUE(echoed.succeeded());
+    EXPECT_EQ(echoed.output, big + "\nend");
+
+    ProcessRunner::Result failed = ProcessRunner::run({"sh", "-c", "exit 3"});
+    EXPECT_TRUE(failed.launched);
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_FALSE(failed.succeeded());
+
+    // A program that exits without reading its input does not take us down with SIGPIPE.
+    ProcessRunner::Result ignoring = ProcessRunner::run({"true"}, big);
+    EXPECT_TRUE(ignoring.succeeded());
+
+    ProcessRunner::Result missing = ProcessRunner::run({"/nonexistent/kestrine-program"});
+    EXPECT_FALSE(missing.launched);
+    EXPECT_FALSE(ProcessRunner::run({}).launched);
+}
+
+}  // namespace
+}  // namespace kestrine
