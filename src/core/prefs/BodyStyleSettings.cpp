@@ -1,0 +1,210 @@
+#include "core/prefs/BodyStyleSettings.h"
+
+namespace kestrine {
+namespace {
+
+constexpr const char* kPanelWidthKey = "panelWidth";
+constexpr const char* kPanelPositionKey = "panelPosition";
+constexpr const char* kAppearanceKey = "appAppearance";
+constexpr const char* kBackgroundKey = "bodyBackgroundColor";
+constexpr const char* kFontColorKey = "bodyFontColor";
+constexpr const char* kFontNameKey = "bodyFontName";
+
+std::optional<Color> storedColor(const AppDefaults& defaults, const char* key) {
+    const auto text = defaults.stringValue(key);
+    if (!text)
+        return std::nullopt;
+    return Color::fromHex(*text);
+}
+
+}  // namespace
+
+const std::vector<BodyStyleSettings::Appearance>& BodyStyleSettings::allAppearances() {
+    static const std::vector<Appearance> all{Appearance::system, Appearance::light, Appearance::dark};
+    return all;
+}
+
+const std::vector<BodyStyleSettings::PanelPosition>& BodyStyleSettings::allPanelPositions() {
+    static const std::vector<PanelPosition> all{PanelPosition::menuBar, PanelPosition::left,
+                                                PanelPosition::right, PanelPosition::fullscreen};
+    return all;
+}
+
+std::string BodyStyleSettings::rawValue(Appearance appearance) {
+    switch (appearance) {
+        case Appearance::light:
+            return "light";
+        case Appearance::dark:
+            return "dark";
+        case Appearance::system:
+            break;
+    }
+    return "system";
+}
+
+std::string BodyStyleSettings::rawValue(PanelPosition position) {
+    switch (position) {
+        case PanelPosition::left:
+            return "left";
+        case PanelPosition::right:
+            return "right";
+        case PanelPosition::fullscreen:
+            return "fullscreen";
+        case PanelPosition::menuBar:
+            break;
+    }
+    return "menuBar";
+}
+
+std::optional<BodyStyleSettings::Appearance> BodyStyleSettings::appearanceFromRaw(std::string_view raw) {
+    for (const Appearance appearance : allAppearances()) {
+        if (rawValue(appearance) == raw)
+            return appearance;
+    }
+    return std::nullopt;
+}
+
+std::optional<BodyStyleSettings::PanelPosition> BodyStyleSettings::panelPositionFromRaw(
+    std::string_view raw) {
+    for (const PanelPosition position : allPanelPositions()) {
+        if (rawValue(position) == raw)
+            return position;
+    }
+    return std::nullopt;
+}
+
+TextStyle BodyStyleSettings::customFontSizeStyle(TextStyle style) {
+    switch (style) {
+        case TextStyle::largeTitle:
+        case TextStyle::title:
+        case TextStyle::title2:
+        case TextStyle::title3:
+        case TextStyle::headline:
+        case TextStyle::body:
+        case TextStyle::callout:
+        case TextStyle::footnote:
+        case TextStyle::caption:
+        case TextStyle::caption2:
+            return style;
+        case TextStyle::subheadline:
+            break;
+    }
+    return TextStyle::body;
+}
+
+BodyStyleSettings::BodyStyleSettings(AppDefaults& defaults) : defaults_(defaults) {
+    // A width stored as text (or missing) falls back to the default; any number is taken as it is.
+    if (defaults_.hasValue(kPanelWidthKey) && !defaults_.stringValue(kPanelWidthKey)) {
+        panelWidth_ = defaults_.doubleValue(kPanelWidthKey);
+    }
+    if (const auto raw = defaults_.stringValue(kPanelPositionKey)) {
+        panelPosition_ = panelPositionFromRaw(*raw).value_or(PanelPosition::menuBar);
+    }
+    if (const auto raw = defaults_.stringValue(kAppearanceKey)) {
+        appearance_ = appearanceFromRaw(*raw).value_or(Appearance::system);
+    }
+    if (const auto color = storedColor(defaults_, kBackgroundKey)) {
+        hasCustomBackground_ = true;
+        customBackgroundColor_ = *color;
+    }
+    if (const auto color = storedColor(defaults_, kFontColorKey)) {
+        hasCustomFontColor_ = true;
+        customFontColor_ = *color;
+    }
+    fontName_ = defaults_.stringValue(kFontNameKey);
+}
+
+BodyStyleSettings& BodyStyleSettings::shared() {
+    static BodyStyleSettings settings(AppDefaults::shared());
+    return settings;
+}
+
+void BodyStyleSettings::setPanelWidth(double width) {
+    panelWidth_ = width;
+    defaults_.set(kPanelWidthKey, width);
+    notify();
+}
+
+void BodyStyleSettings::setPanelPosition(PanelPosition position) {
+    panelPosition_ = position;
+    defaults_.set(kPanelPositionKey, rawValue(position));
+    notify();
+}
+
+void BodyStyleSettings::setAppearance(Appearance appearance) {
+    appearance_ = appearance;
+    defaults_.set(kAppearanceKey, rawValue(appearance));
+    if (applier_)
+        applier_(appearance_);
+    notify();
+}
+
+void BodyStyleSettings::setHasCustomBackground(bool value) {
+    hasCustomBackground_ = value;
+    notify();
+}
+
+void BodyStyleSettings::setHasCustomFontColor(bool value) {
+    hasCustomFontColor_ = value;
+    notify();
+}
+
+void BodyStyleSettings::setCustomBackground(const Color& color) {
+    hasCustomBackground_ = true;
+    customBackgroundColor_ = color;
+    if (const auto hex = color.toHex())
+        defaults_.set(kBackgroundKey, *hex);
+    notify();
+}
+
+void BodyStyleSettings::setCustomFontColor(const Color& color) {
+    hasCustomFontColor_ = true;
+    customFontColor_ = color;
+    if (const auto hex = color.toHex())
+        defaults_.set(kFontColorKey, *hex);
+    notify();
+}
+
+void BodyStyleSettings::setFontName(std::optional<std::string> name) {
+    fontName_ = std::move(name);
+    if (fontName_) {
+        defaults_.set(kFontNameKey, *fontName_);
+    } else {
+        defaults_.remove(kFontNameKey);
+    }
+    notify();
+}
+
+std::optional<Color> BodyStyleSettings::fontColor() const {
+    if (!hasCustomFontColor_)
+        return std::nullopt;
+    return customFontColor_;
+}
+
+std::optional<Color> BodyStyleSettings::customBackgroundIfChosen() const {
+    if (!hasCustomBackground_)
+        return std::nullopt;
+    return customBackgroundColor_;
+}
+
+void BodyStyleSettings::setAppearanceApplier(std::function<void(Appearance)> applier) {
+    applier_ = std::move(applier);
+    if (applier_)
+        applier_(appearance_);
+}
+
+int BodyStyleSettings::subscribe(std::function<void()> observer) {
+    observers_[++nextToken_] = std::move(observer);
+    return nextToken_;
+}
+
+void BodyStyleSettings::unsubscribe(int token) {
+    observers_.erase(token);
+}
+
+void BodyStyleSettings::notify() {
+    for (const auto& [token, observer] : std::map(observers_))
+        observer();
+}
+
+}  // namespace kestrine

@@ -1,0 +1,36 @@
+#include "gui/StyledLabel.h"
+
+#include <QEvent>
+
+#include "gui/Theme.h"
+
+namespace kestrine {
+
+StyledLabel::StyledLabel(const QString& text, TextStyle style, QFont::Weight weight,
+                         std::optional<NamedColor> color, QWidget* parent)
+    : QLabel(parent), color_(color) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(Theme::font(style, weight));
+    applyColor();
+}
+
+bool StyledLabel::event(QEvent* event) {
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyColor();
+    return handled;
+}
+
+void StyledLabel::applyColor() {
+    if (!color_)
+        return;
+    const QColor wanted = Theme::color(*color_);
+    if (palette().color(QPalette::WindowText) == wanted)
+        return;  // our own change comes back as an event
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, wanted);
+    setPalette(own);
+}
+
+}  // namespace kestrine

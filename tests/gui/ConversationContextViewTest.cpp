@@ -1,0 +1,138 @@
+#include "gui/ConversationContextView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+
+#include "gui/MarkdownText.h"
+#include "gui/MessageBubble.h"
+#include "gui/StyledLabel.h"
+#include "gui/SymbolLabel.h"
+#include "gui/Theme.h"
+
+namespace kestrine {
+namespace {
+
+TranscriptMessage message(std::string role, std::string text, std::vector<std::string> tools = {}) {
+    TranscriptMessage result;
+    result.role = std::move(role);
+    result.textContent = std::move(text);
+    for (auto& name : tools)
+        result.toolUses.push_back({"", std::move(name), ""});
+    return result;
+}
+
+// A loader that hands out fixed messages and remembers what it was asked for.
+struct FakeLoader {
+    std::vector<TranscriptMessage> messages;
+    std::vector<std::pair<std::string, int>> calls;
+    ConversationContextView::MessageLoader function() {
+        return [this](const std::string& path, int count) {
+            calls.emplace_back(path, count);
+            return messages;
+        };
+    }
+};
+
+QString countText(const ConversationContextView& view) {
+    return view.findChild<StyledLabel*>("count")->text();
+}
+std::string chevron(const ConversationContextView& view) {
+    return view.findChild<SymbolLabel*>("chevron")->symbolName();
+}
+bool listShown(const ConversationContextView& view) {
+    return view.findChild<QWidget*>("messages")->isVisible();
+}
+
+TEST(ConversationContextViewTest, LoadsOnAppearanceEvenWhileCollapsedAndToggles) {
+    FakeLoader loader;
+    loader.messages = {message("user", "Fix it"), message("assistant", "Done", {"Edit"}), message("x", "")};
+    ConversationContextView view("/t/session.jsonl", false, loader.function());
+    EXPECT_TRUE(loader.calls.empty());  // nothing is read before the view is on screen
+    view.show();
+    ASSERT_EQ(loader.calls.size(), 1u);
+    EXPECT_EQ(loader.calls[0], (std::pair<std::string, int>{"/t/session.jsonl", 10}));
+
+    EXPECT_FALSE(view.isExpanded());
+    EXPECT_EQ(countText(view), "(3 messages)");
+    EXPECT_EQ(chevron(view), "chevron.right");
+    EXPECT_FALSE(listShown(view));
+    EXPECT_EQ(view.findChild<StyledLabel*>("title")->text(), "Conversation Context");
+
+    view.headerButton()->click();
+    EXPECT_TRUE(view.isExpanded());
+    EXPECT_EQ(chevron(view), "chevron.down");
+    EXPECT_TRUE(listShown(view));
+    EXPECT_EQ(view.findChildren<MessageBubble*>().size(), 3);
+    view.headerButton()->click();
+    EXPECT_FALSE(view.isExpanded());
+    EXPECT_EQ(chevron(view), "chevron.right");
+    EXPECT_FALSE(listShown(view));
+
+    // A new appearance reloads and starts again from the creator's choice.
+    view.headerButton()->click();
+    view.hide();
+    loader.messages.resize(1);
+    view.show();
+    EXPECT_EQ(loader.calls.size(), 2u);
+    EXPECT_FALSE(view.isExpanded());
+    EXPECT_EQ(countText(view), "(1 messages)");
+    EXPECT_EQ(view.findChildren<MessageBubble*>().size(), 1);
+}
+
+TEST(ConversationContextViewTest, AMissingTranscriptGivesZeroMessagesAndAnEmptyExpandedList) {
+    ConversationContextView view("/nonexistent/kestrine/transcript.jsonl", true);
+    view.show();
+    EXPECT_TRUE(view.isExpanded());
+    EXPECT_EQ(countText(view), "(0 messages)");
+    EXPECT_EQ(chevron(view), "chevron.down");
+    EXPECT_TRUE(view.findChildren<MessageBubble*>().empty());
+}
+
+TEST(ConversationContextViewTest, BubblesShowTheRoleIconTextAndToolLinesInOrder) {
+    QApplication::setPalette(Theme::lightPalette());
+    struct Case {
+        const char* role;
+        const char* icon;
+        NamedColor color;
+    };
+    for (const Case& c :
+         {Case{"user", "person.fill", NamedColor::blue}, Case{"User", "brain", NamedColor::purple},
+          Case{"assistant", "brain", NamedColor::purple}}) {
+        MessageBubble bubble(message(c.role, "Looking at **it**", {"Bash", "Read"}));
+        const auto* icon = bubble.findChild<SymbolLabel*>("roleIcon");
+        EXPECT_EQ(icon->symbolName(), c.icon) << c.role;
+        EXPECT_EQ(icon->namedColor(), c.color) << c.role;
+        EXPECT_EQ(icon->width(), 16);
+        EXPECT_EQ(bubble.isUser(), std::string(c.role) == "user");
+    }
+
+    MessageBubble bubble(message("assistant", "Looking at **it**", {"Bash", "Read"}));
+    const auto* text = bubble.findChild<MarkdownText*>("messageText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->content(), "Looking at **it**");
+    const auto toolIcons = bubble.findChildren<SymbolLabel*>("toolIcon");
+    const auto toolNames = bubble.findChildren<StyledLabel*>("toolName");
+    ASSERT_EQ(toolIcons.size(), 2);
+    ASSERT_EQ(toolNames.size(), 2);
+    EXPECT_EQ(toolIcons[0]->symbolName(), "terminal");
+    EXPECT_EQ(toolIcons[1]->symbolName(), "doc.text");
+    EXPECT_EQ(toolNames[0]->text(), "Bash");
+    EXPECT_EQ(toolNames[1]->text(), "Read");
+    EXPECT_EQ(toolNames[0]->namedColor(), NamedColor::orange);
+    EXPECT_EQ(toolNames[0]->font().weight(), QFont::Medium);
+
+    // The text comes before the tool lines.
+    const QLayout* column = bubble.layout()->itemAt(1)->layout();
+    EXPECT_EQ(column->itemAt(0)->widget(), text);
+    EXPECT_EQ(column->count(), 3);
+
+    MessageBubble empty(message("assistant", ""));
+    EXPECT_EQ(empty.findChild<MarkdownText*>(), nullptr);
+    EXPECT_NE(empty.findChild<SymbolLabel*>("roleIcon"), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrine

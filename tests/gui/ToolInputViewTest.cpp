@@ -1,0 +1,132 @@
+#include "gui/ToolInputView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "gui/CappedScrollArea.h"
+#include "gui/MarkdownText.h"
+#include "gui/SelectableText.h"
+#include "gui/StyledLabel.h"
+#include "gui/Theme.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+ToolInput input(const nlohmann::json& object) {
+    ToolInput result;
+    for (const auto& [key, value] : object.items())
+        result.emplace(key, *AnyCodable::decode(value));
+    return result;
+}
+
+struct Entry {
+    QString key;
+    QString box;  // "codeBox" or "proseBox"
+    QWidget* widget;
+};
+
+std::vector<Entry> entriesOf(const ToolInputView& view) {
+    std::vector<Entry> entries;
+    for (int i = 1; i < view.layout()->count(); ++i) {
+        QWidget* entry = view.layout()->itemAt(i)->widget();
+        QWidget* box = entry->layout()->itemAt(1)->widget();
+        entries.push_back({entry->property("key").toString(), box->objectName(), box});
+    }
+    return entries;
+}
+
+QFont codeFontOf(QWidget* box) {
+    const auto* code = box->findChild<SelectableText*>("code");
+    return code->document()->begin().begin().fragment().charFormat().font();
+}
+
+class ToolInputViewTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    AppDefaults defaults{home.configDir() / "kestrine/preferences.json"};
+    BodyStyleSettings settings{defaults};
+};
+
+TEST_F(ToolInputViewTest, AnEmptyInputShowsOnlyTheHeader) {
+    ToolInputView view({}, settings);
+    ASSERT_EQ(view.layout()->count(), 1);
+    const auto* header = qobject_cast<QLabel*>(view.layout()->itemAt(0)->widget());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), "Tool Input");
+    EXPECT_EQ(header->font().weight(), QFont::DemiBold);
+}
+
+TEST_F(ToolInputViewTest, KeysInCodePointOrderEachAsCodeOrProse) {
+    ToolInputView view(input({{"old_string", "a"},
+                              {"new_string", "b"},
+                              {"file_path", "/repo/notes.md"},
+                              {"content", "# Notes"},
+                              {"description", "Edit **notes**"},
+                              {"todos", nlohmann::json::array({{{"content", "x"}, {"status", "pending"}}})}}),
+                       settings);
+    const auto entries = entriesOf(view);
+    std::vector<std::pair<QString, QString>> shown;
+    for (const Entry& entry : entries)
+        shown.emplace_back(entry.key, entry.box);
+    const std::vector<std::pair<QString, QString>> expected{
+        {"content", "proseBox"},   {"description", "proseBox"}, {"file_path", "codeBox"},
+        {"new_string", "codeBox"}, {"old_string", "codeBox"},   {"todos", "proseBox"},
+    };
+    EXPECT_EQ(shown, expected);
+
+    // Values are shown by their display text: an array as indented JSON, through the renderer.
+    const auto* todos = entries[5].widget->findChild<MarkdownText*>();
+    ASSERT_NE(todos, nullptr);
+    EXPECT_EQ(todos->content(),
+              AnyCodable::decode(nlohmann::json::array({{{"content", "x"}, {"status", "pending"}}}))
+                  ->description());
+    EXPECT_EQ(entries[2].widget->findChild<SelectableText*>("code")->toPlainText(), "/repo/notes.md");
+    EXPECT_EQ(entries[0].widget->findChild<CappedScrollArea*>()->maxContentHeight(), 400);
+    EXPECT_EQ(entries[0].widget->findChild<MarkdownText*>()->contentsMargins(), QMargins(8, 8, 8, 8));
+}
+
+TEST_F(ToolInputViewTest, CodeUsesTheChosenFontOnlyWhenThereIsOneAndNeverTheChosenColour) {
+    ToolInputView view(input({{"command", "ls -la"}, {"description", "List"}}), settings);
+    EXPECT_TRUE(codeFontOf(entriesOf(view)[0].widget).fixedPitch());
+
+    settings.setFontName("DejaVu Serif");  // the view rebuilds on the change
+    settings.setCustomFontColor(Color{1, 0, 0, 1});
+    const auto entries = entriesOf(view);
+    const QFont code = codeFontOf(entries[0].widget);
+    EXPECT_EQ(code.family(), "DejaVu Serif");
+    EXPECT_EQ(code.pixelSize(), Theme::pixelSize(TextStyle::body));
+    const auto* codeText = entries[0].widget->findChild<SelectableText*>("code");
+    EXPECT_FALSE(codeText->document()->begin().begin().fragment().charFormat().hasProperty(
+        QTextFormat::ForegroundBrush));
+    const auto* prose = entries[1].widget->findChild<MarkdownText*>();
+    const auto* proseText = prose->findChild<SelectableText*>();
+    const QTextCharFormat proseFormat = proseText->document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(proseFormat.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(proseFormat.font().family(), "DejaVu Serif");
+}
+
+TEST_F(ToolInputViewTest, LongValuesScrollInsideCappedBoxes) {
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    ToolInputView view(input({{"command", longText}, {"prompt", longText}, {"text", "short"}}), settings);
+    view.resize(500, 2000);
+    view.show();
+    QApplication::processEvents();
+    const auto entries = entriesOf(view);
+    const auto* code = entries[0].widget->findChild<SelectableText*>("code");
+    EXPECT_EQ(code->height(), ToolInputView::kCodeMaxHeight);
+    EXPECT_EQ(code->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(code->verticalScrollBar()->isVisible());
+    EXPECT_EQ(entries[1].widget->height(), ToolInputView::kProseMaxHeight);
+    EXPECT_LT(entries[2].widget->height(), 60);
+}
+
+}  // namespace
+}  // namespace kestrine
