@@ -1,0 +1,44 @@
+#include "app/KestrineApp.h"
+
+#include <QCoreApplication>
+
+#include "app/ServerLauncher.h"
+#include "core/prefs/AppDefaults.h"
+#include "core/prefs/BodyStyleSettings.h"
+#include "core/util/HookToken.h"
+#include "core/util/Log.h"
+#include "gui/QtClipboard.h"
+#include "gui/SymbolIcons.h"
+#include "platform/PlatformFactory.h"
+
+namespace kestrine {
+
+KestrineApp::KestrineApp() : mainQueue_(this) {
+    store_ = std::make_unique<RequestStore>(mainQueue_, clock_, AppDefaults::shared(), sounds_);
+
+    SymbolIcons::loadFont();
+    appearance_.install(BodyStyleSettings::shared());
+    appearance_.followDesktop();
+    TerminalBridge::install(PlatformFactory::terminalServices(mainQueue_, clock_, std::make_shared<QtClipboard>()));
+
+    // Sessions idle for half an hour with nothing on show are forgotten.
+    sessionCleanup_.setInterval(std::chrono::seconds(300));
+    QObject::connect(&sessionCleanup_, &QTimer::timeout, this, [this] { store_->cleanupStaleSessions(); });
+    sessionCleanup_.start();
+
+    HookServer::Options options;
+    if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
+        // Without a token no hook can be accepted; the health check still tells other copies we run.
+        Log::line("[HookServer] " + token.message());
+    }
+    launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, options);
+    launcher_->start();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
+}
+
+KestrineApp::~KestrineApp() {
+    // The server goes first: its parked exchanges are answered through the store.
+    launcher_.reset();
+}
+
+}  // namespace kestrine

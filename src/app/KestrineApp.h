@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "core/store/RequestStore.h"
+#include "core/store/SoundPlayer.h"
+#include "core/util/Clock.h"
+#include "gui/AppearanceController.h"
+#include "gui/QtMainQueue.h"
+#include "net/CurlHttpClient.h"
+
+namespace kestrine {
+
+class ServerLauncher;
+
+// The application's root: the shared store, the appearance, the terminal bridge and the hook
+// server, brought up in that order and kept for the whole run.
+class KestrineApp : public QObject {
+public:
+    KestrineApp();
+    ~KestrineApp() override;
+
+    RequestStore& store() { return *store_; }
+
+private:
+    // Sounds are announced through the store; the tray brings the bundled sounds that play them.
+    class QuietSoundPlayer final : public SoundPlayer {
+    public:
+        void play(const std::string&) override {}
+    };
+
+    QtMainQueue mainQueue_;
+    SystemClock clock_;
+    CurlHttpClient http_;
+    QuietSoundPlayer sounds_;
+    AppearanceController appearance_;
+    std::unique_ptr<RequestStore> store_;
+    QTimer sessionCleanup_;
+    std::unique_ptr<ServerLauncher> launcher_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <thread>
+
+#include "app/ServerLauncher.h"
+#include "core/prefs/AppDefaults.h"
+#include "core/store/RequestStore.h"
+#include "net/CurlHttpClient.h"
+#include "support/LogCapture.h"
+#include "support/ManualMainQueue.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+using namespace std::chrono_literals;
+namespace net = boost::asio;
+
+class ServerLauncherTest : public ::testing::Test {
+protected:
+    HookServer::Options optionsFor(unsigned short port) {
+        HookServer::Options options;
+        options.port = port;
+        options.connection.token = "secret";
+        return options;
+    }
+
+    bool healthAnswers(unsigned short port) {
+        const auto response = http.get("http://127.0.0.1:" + std::to_string(port) + "/health", 2s);
+        return response.connected && response.status == 200;
+    }
+
+    bool eventually(const std::function<bool()>& done) { return queue.runUntil(done, 10s); }
+
+    test::TempHome home;
+    test::LogCapture log;
+    test::ManualMainQueue queue;
+    AppDefaults defaults{home.path() / "preferences.json"};
+    test::RecordingSoundPlayer sounds;
+    RequestStore store{queue, queue, defaults, sounds};
+    CurlHttpClient http;
+};
+
+// A port that was free a moment ago.
+unsigned short freePort() {
+    net::io_context context;
+    net::ip::tcp::acceptor probe(context, net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    return probe.local_endpoint().port();
+}
+
+TEST_F(ServerLauncherTest, ASecondCopyFindsTheFirstAndStartsNoServer) {
+    const unsigned short port = freePort();
+    ServerLauncher first(store, queue, queue, http, optionsFor(port));
+    first.start();
+    ASSERT_TRUE(eventually([&] { return healthAnswers(port); }));
+
+    ServerLauncher second(store, queue, queue, http, optionsFor(port));
+    second.start();
+    ASSERT_TRUE(eventually([&] { return log.contains("Kestrine is already running on port " + std::to_string(port)); }));
+    EXPECT_FALSE(log.contains("HookServer failed"));
+    second.stop();
+    EXPECT_TRUE(healthAnswers(port)) << "the first copy keeps serving";
+}
+
+TEST_F(ServerLauncherTest, APortTakenBySomethingElseIsReportedAndTheAppCarriesOn) {
+    // Another program holds the port and hangs up on every connection without a word of HTTP.
+    net::io_context context;
+    net::ip::tcp::acceptor other(context, net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    const unsigned short port = other.local_endpoint().port();
+    std::atomic<bool> done{false};
+    std::thread hangUp([&] {
+        while (!done) {
+            boost::system::error_code error;
+            net::ip::tcp::socket socket(context);
+            other.accept(socket, error);
+        }
+    });
+
+    ServerLauncher launcher(store, queue, queue, http, optionsFor(port));
+    launcher.start();
+    EXPECT_TRUE(eventually([&] { return log.contains("HookServer failed: Could not listen on 127.0.0.1:" + std::to_string(port)); }));
+    EXPECT_FALSE(log.contains("already running"));
+    launcher.stop();
+
+    done = true;
+    boost::system::error_code ignored;
+    net::ip::tcp::socket wake(context);
+    wake.connect(other.local_endpoint(), ignored);
+    hangUp.join();
+}
+
+}  // namespace
+}  // namespace kestrine

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real program in a temporary home: it answers without a display only where it should, serves
+# hooks with the token it created, and a second copy finds the first and starts no server.
+set -euo pipefail
+bin="$1"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_STATE_HOME="$work/.local/state" XDG_RUNTIME_DIR="$work/run"
+mkdir -m 0700 "$work/run"
+fail() { echo "FAIL: $*"; exit 1; }
+# Waits for another process, checking every 0.1 s, for at most 10 s.
+eventually() { for _ in $(seq 100); do if "$@"; then return 0; fi; sleep 0.1; done; "$@"; }
+
+if curl -s -o /dev/null --max-time 2 http://127.0.0.1:19485/health; then
+  echo "port 19485 is served by a running Kestrine here; skipping"
+  exit 77
+fi
+
+[ "$("$bin" --version)" = "Kestrine 1.9.12 (42)" ] || fail "--version"
+"$bin" --help | grep -q "kestrine hooks" || fail "--help lists the commands"
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" 2>"$work/nodisplay.err"
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "without a display the exit code is $rc"
+grep -q "QT_QPA_PLATFORM=offscreen" "$work/nodisplay.err" || fail "without a display it says how to run"
+
+QT_QPA_PLATFORM=offscreen "$bin" >"$work/first.log" 2>&1 &
+pids+=($!)
+health() { curl -s --max-time 1 http://127.0.0.1:19485/health | grep -qx '{"status":"ok"}'; }
+eventually health || fail "the first copy never answered /health"
+
+token=$(cat "$XDG_CONFIG_HOME/kestrine/hook-token")
+[ "$(stat -c %a "$XDG_CONFIG_HOME/kestrine/hook-token")" = "600" ] || fail "token file mode"
+post() { curl -s -o /dev/null -w '%{http_code}' --max-time 5 -X POST "$@"; }
+body='{"session_id":"e2e","cwd":"/tmp/e2e","last_assistant_message":"done"}'
+[ "$(post -H "X-Kestrine-Token: $token" -d "$body" http://localhost:19485/hooks/stop)" = 200 ] || fail "hook with token"
+[ "$(post -d "$body" http://127.0.0.1:19485/hooks/stop)" = 401 ] || fail "hook without token"
+grep -q "$token" "$work/first.log" && fail "the token appeared in the output"
+
+"$bin" hooks install >/dev/null || fail "hooks install"
+grep -q "$token" "$HOME/.claude/settings.json" || fail "installed hooks carry the token"
+
+QT_QPA_PLATFORM=offscreen "$bin" >"$work/second.log" 2>&1 &
+pids+=($!)
+second_found_first() { grep -q "Kestrine is already running on port 19485" "$work/second.log"; }
+eventually second_found_first || fail "the second copy did not find the first: $(cat "$work/second.log")"
+health || fail "the first copy stopped answering"
+grep -q "HookServer failed" "$work/second.log" && fail "the second copy tried to start a server"
+echo "app start-up: all checks passed"
