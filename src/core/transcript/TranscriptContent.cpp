@@ -19,9 +19,9 @@ const json* TranscriptContent::message(const json& record) {
     return (it != record.end() && it->is_object()) ? &*it : nullptr;
 }
 
-const json* TranscriptContent::items(const json& message) {
-    const auto it = message.find("content");
-    if (it == message.end() || !it->is_array())
+const json* TranscriptContent::objectArray(const json& object, std::string_view key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_array())
         return nullptr;
     for (const auto& item : *it) {
         if (!item.is_object())

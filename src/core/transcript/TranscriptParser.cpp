@@ -52,18 +52,6 @@ std::size_t utf16Length(std::string_view text) {
     return length;
 }
 
-// The object member `key` when it is an array made only of objects.
-const json* objectArray(const json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_array())
-        return nullptr;
-    for (const auto& element : *it) {
-        if (!element.is_object())
-            return nullptr;
-    }
-    return &*it;
-}
-
 std::string stringOr(const json& object, std::string_view key, std::string fallback) {
     const std::string* value = TranscriptContent::stringMember(object, key);
     return value ? *value : std::move(fallback);
@@ -71,7 +59,7 @@ std::string stringOr(const json& object, std::string_view key, std::string fallb
 
 std::vector<ParsedQuestion> questionsOf(const json& input) {
     std::vector<ParsedQuestion> questions;
-    const json* all = objectArray(input, "questions");
+    const json* all = TranscriptContent::objectArray(input, "questions");
     if (!all)
         return questions;
     for (const json& element : *all) {
@@ -85,7 +73,7 @@ std::vector<ParsedQuestion> questionsOf(const json& input) {
         const auto multiSelect = element.find("multiSelect");
         question.multiSelect =
             multiSelect != element.end() && multiSelect->is_boolean() && multiSelect->get<bool>();
-        if (const json* options = objectArray(element, "options")) {
+        if (const json* options = TranscriptContent::objectArray(element, "options")) {
             std::int64_t position = 0;
             for (const json& entry : *options) {
                 ++position;
