@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +59,12 @@ protected:
     };
 
     void SetUp() override {
+        // tmux gives every pane a pseudo-terminal; some sandboxes (a bare chroot) have none to give.
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0) GTEST_SKIP() << "this machine cannot open a pseudo-terminal: " << std::strerror(errno);
+        ::close(terminal);
+        skipped_ = false;
+
         char pattern[] = "/tmp/kst-XXXXXX";  // short: socket paths are limited to about 100 bytes
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -84,6 +94,7 @@ protected:
     }
 
     void TearDown() override {
+        if (skipped_) return;
         tmux({"kill-server"});
         setOrUnset("TMUX", savedTmux_);
         setOrUnset("TMUX_TMPDIR", savedTmpdir_);
@@ -133,6 +144,7 @@ protected:
                readLines(agent.record) == lines;
     }
 
+    bool skipped_ = true;
     fs::path root_, socketFolder_;
     std::string socket_;
     std::optional<std::string> savedTmux_, savedTmpdir_;

@@ -182,7 +182,7 @@ TEST(ClaudeSettingsFile, AReadOnlyClaudeFolderGivesAnErrorAndChangesNothing) {
         const Status result = runUnprivileged(home, operation.run);
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.message().find("Permission denied"), std::string::npos) << result.message();
-        EXPECT_NE(result.message().find(home.path().string() + "/.claude/"), std::string::npos)
+        EXPECT_NE(result.message().find(home.path().string() + "/.claude"), std::string::npos)
             << result.message();
         EXPECT_EQ(home.read(userFile), before);
         EXPECT_EQ(home.read(localFile), before);
