@@ -2,11 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,12 +55,6 @@ protected:
     };
 
     void SetUp() override {
-        // tmux gives every pane a pseudo-terminal; some sandboxes (a bare chroot) have none to give.
-        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (terminal < 0) GTEST_SKIP() << "this machine cannot open a pseudo-terminal: " << std::strerror(errno);
-        ::close(terminal);
-        skipped_ = false;
-
         char pattern[] = "/tmp/kst-XXXXXX";  // short: socket paths are limited to about 100 bytes
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -75,6 +65,9 @@ protected:
         // Neither the tmux we may be running in nor the user's own servers take part.
         savedTmux_ = environment("TMUX");
         savedTmpdir_ = environment("TMUX_TMPDIR");
+        // The app may run without a UTF-8 locale (started as a service); so do the tmux servers here.
+        savedLocale_ = environment("LC_ALL");
+        ::setenv("LC_ALL", "C", 1);
         ::unsetenv("TMUX");
         ::setenv("TMUX_TMPDIR", root_.c_str(), 1);
 
@@ -94,16 +87,16 @@ protected:
     }
 
     void TearDown() override {
-        if (skipped_) return;
         tmux({"kill-server"});
         setOrUnset("TMUX", savedTmux_);
         setOrUnset("TMUX_TMPDIR", savedTmpdir_);
+        setOrUnset("LC_ALL", savedLocale_);
         std::error_code error;
         fs::remove_all(root_, error);
     }
 
     ProcessRunner::Result tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"tmux", "-f", "/dev/null", "-S", socket_});
+        args.insert(args.begin(), {"tmux", "-u", "-f", "/dev/null", "-S", socket_});
         return ProcessRunner::run(args);
     }
 
@@ -144,10 +137,9 @@ protected:
                readLines(agent.record) == lines;
     }
 
-    bool skipped_ = true;
     fs::path root_, socketFolder_;
     std::string socket_;
-    std::optional<std::string> savedTmux_, savedTmpdir_;
+    std::optional<std::string> savedTmux_, savedTmpdir_, savedLocale_;
     bool started_ = false;
     test::ManualMainQueue queue_;
     std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>("user's clipboard");

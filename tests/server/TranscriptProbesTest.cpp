@@ -24,6 +24,9 @@ struct ProbeCase {
     bool pendingQuestion;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
 class TranscriptProbesTest : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(TranscriptProbesTest, AnswersFromTheLatestQualifyingRecord) {

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Tab-separated; the folder comes last so that a tab inside it stays part of it.
+// Every call passes -u: outside a UTF-8 locale (a service started without LANG) tmux would otherwise
+// print the tab separators and the non-ASCII letters of folder names as underscores.
 constexpr const char* kPaneFormat = "#{pane_id}\t#{pane_tty}\t#{window_id}\t#{pane_current_path}";
 
 // A socket or folder made by someone else could lead us to a server run by another user.
@@ -86,7 +88,7 @@ std::vector<std::string> TmuxBackend::serverSockets() const {
 
 bool TmuxBackend::tmux(const std::string& socket, std::vector<std::string> args,
                        const std::optional<std::string>& input) const {
-    args.insert(args.begin(), {program_, "-S", socket});
+    args.insert(args.begin(), {program_, "-u", "-S", socket});
     return ProcessRunner::run(args, input).succeeded();
 }
 
@@ -95,7 +97,7 @@ std::vector<TmuxBackend::Pane> TmuxBackend::listPanes() const {
     for (const std::string& socket : serverSockets()) {
         // A socket left behind by a server that has gone fails here and is skipped.
         const ProcessRunner::Result result =
-            ProcessRunner::run({program_, "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
+            ProcessRunner::run({program_, "-u", "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
         if (!result.succeeded())
             continue;
         std::istringstream lines(result.output);
