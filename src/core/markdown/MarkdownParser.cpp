@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/markdown/LinePattern.h"
+#include "core/util/LinePattern.h"
 #include "core/util/Text.h"
 
 namespace kestrine {

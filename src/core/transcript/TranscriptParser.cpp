@@ -4,7 +4,7 @@
 #include <charconv>
 #include <memory>
 
-#include "core/markdown/LinePattern.h"
+#include "core/util/LinePattern.h"
 #include "core/transcript/IsoTimestamp.h"
 #include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptContent.h"

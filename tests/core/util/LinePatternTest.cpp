@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/markdown/LinePattern.h"
+#include "core/util/LinePattern.h"
 
 namespace kestrine {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/markdown/LinePattern.h"
+#include "core/util/LinePattern.h"
 
 #include <array>
 #include <string>
