@@ -17,6 +17,7 @@
 #include "platform/fake/RecordingClipboard.h"
 #include "platform/fake/RecordingScriptRunner.h"
 #include "support/Eventually.h"
+#include "support/HoldingProcess.h"
 #include "support/ManualMainQueue.h"
 
 namespace kestrine {
@@ -216,6 +217,21 @@ TEST_F(TmuxTerminalTest, ChoosesThePaneByDeviceThenByFolder) {
     EXPECT_EQ(
         Text::trimWhitespaceAndNewlines(tmux({"display-message", "-p", "-t", "agents", "#{pane_id}"}).output),
         a.pane);
+}
+
+TEST_F(TmuxTerminalTest, AnAgentInAnotherTerminalIsNotGuessedAmongTmuxPanes) {
+    const Agent inTmux = startAgent("tmux");
+    // Another session of the agent runs on a terminal of its own, outside tmux, in the same folder.
+    const fs::path transcript = inTmux.folder / "elsewhere.jsonl";
+    std::ofstream(transcript) << "{}\n";
+    test::HoldingProcess elsewhere(transcript, inTmux.folder, true);
+    ProcProcessInspector processes;
+    ASSERT_TRUE(test::eventually([&] { return processes.firstProcessHolding(transcript.string()).has_value(); }));
+
+    EXPECT_FALSE(TerminalBridge::sendText("meant for the other terminal", inTmux.folder.string(), transcript.string()));
+    EXPECT_FALSE(scripts_->sources().empty()) << "the terminals that can reach that device were tried";
+    EXPECT_EQ(tmux({"list-buffers", "-F", "#{buffer_name}"}).output, "") << "nothing was loaded into tmux";
+    EXPECT_TRUE(readLines(inTmux.record).empty());
 }
 
 TEST_F(TmuxTerminalTest, CommandLineTypesIntoTheAgentsPane) {

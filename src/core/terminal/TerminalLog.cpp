@@ -29,7 +29,8 @@ void TerminalLog::append(const std::filesystem::path& file, std::string_view mes
     if (fd < 0)
         return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+    // A second name (a hard link planted in the shared folder) would make us append to another file.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1) {
         const std::string text = line(message, now);
         std::size_t written = 0;
         while (written < text.size()) {

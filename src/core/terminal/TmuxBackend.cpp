@@ -126,7 +126,10 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd,
         candidates.push_back(std::move(candidate));
     }
     const auto choice = TerminalTargetPicker::pick(candidates, tty, cwd);
-    if (!choice)
+    // A known device that is no tmux pane means the agent runs in another terminal: guessing among
+    // the tmux panes could type the answer into some other session, ahead of the terminal that has it.
+    const bool deviceKnown = tty && !tty->empty();
+    if (!choice || (deviceKnown && choice->pass != TerminalTargetPicker::Pass::exactDevice))
         return std::nullopt;
     const Pane& pane = panes[choice->index];
     return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" +

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace kestrine {
 namespace fs = std::filesystem;
@@ -35,19 +33,30 @@ bool writeAll(int fd, std::string_view content) {
 }  // namespace
 
 std::optional<std::string> AtomicFile::read(const fs::path& path, Status* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int saved = errno;
-        if (saved != ENOENT && error) *error = Status::failure(describe("Could not read", path, saved));
+    // Plain read(2) calls, each checked: a stream would turn an I/O error into a short, "successful"
+    // read, and an installer would then take a damaged read for an empty file and replace it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && error) *error = Status::failure(describe("Could not read", path, errno));
         return std::nullopt;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = Status::failure(describe("Could not read", path, errno));
-        return std::nullopt;
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int saved = errno;
+            ::close(fd);
+            if (error) *error = Status::failure(describe("Could not read", path, saved));
+            return std::nullopt;
+        }
     }
-    return buffer.str();
+    ::close(fd);
+    return content;
 }
 
 fs::path AtomicFile::resolveLinks(const fs::path& path) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 extern char** environ;
@@ -23,8 +25,10 @@ void closeIfOpen(int& fd) {
 }
 
 // Writes the input and reads the output at the same time, so that neither pipe can fill up and leave
-// both processes waiting on each other.
-void exchange(int inFd, const std::string& input, int outFd, std::string& output) {
+// both processes waiting on each other. Returns false when the deadline passed first.
+bool exchange(int inFd, const std::string& input, int outFd, std::string& output,
+              std::chrono::steady_clock::time_point deadline) {
+    bool inTime = true;
     std::size_t written = 0;
     char buffer[4096];
     while (outFd >= 0 || inFd >= 0) {
@@ -39,7 +43,13 @@ void exchange(int inFd, const std::string& input, int outFd, std::string& output
             fds[count] = {inFd, POLLOUT, 0};
             inIndex = count++;
         }
-        if (::poll(fds, count, -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            inTime = false;
+            break;
+        }
+        const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -65,6 +75,7 @@ void exchange(int inFd, const std::string& input, int outFd, std::string& output
     }
     closeIfOpen(inFd);
     closeIfOpen(outFd);
+    return inTime;
 }
 
 // A pipe whose ends are not inherited by other programs we start (the child gets its own copies
@@ -87,7 +98,9 @@ bool openPipe(int fds[2]) {
 }  // namespace
 
 ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
-                                         const std::optional<std::string>& input) {
+                                         const std::optional<std::string>& input,
+                                         std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     Result result;
     if (argv.empty())
         return result;
@@ -144,7 +157,7 @@ ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-    exchange(input ? inPipe[1] : -1, input.value_or(std::string()), outPipe[0], result.output);
+    const bool inTime = exchange(input ? inPipe[1] : -1, input.value_or(std::string()), outPipe[0], result.output, deadline);
     sigset_t pending;
     sigemptyset(&pending);
     int caught = 0;
@@ -152,10 +165,15 @@ ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
         ::sigwait(&pipeSignal, &caught);
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
+    // A program that hangs (a stuck tmux server, lsof on a dead network mount) must not hang us.
+    if (!inTime)
+        ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    result.exitCode = (inTime && reaped == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

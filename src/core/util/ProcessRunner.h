@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ public:
         bool succeeded() const { return launched && exitCode == 0; }
     };
 
-    // argv[0] is looked up in $PATH when it has no slash.
+    // argv[0] is looked up in $PATH when it has no slash. A program still running after `timeout` is
+    // killed and counts as failed (exit code -1).
     static Result run(const std::vector<std::string>& argv,
-                      const std::optional<std::string>& input = std::nullopt);
+                      const std::optional<std::string>& input = std::nullopt,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
 }  // namespace kestrine

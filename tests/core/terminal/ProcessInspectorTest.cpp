@@ -10,6 +10,7 @@
 
 #include "core/terminal/LsofProcessInspector.h"
 #include "core/terminal/ProcProcessInspector.h"
+#include "support/HoldingProcess.h"
 #include "support/Eventually.h"
 #include "support/TempHome.h"
 
@@ -17,46 +18,6 @@ namespace kestrine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A process that runs `sleep` with a file held open, either on a pseudo-terminal of its own or without
-// any controlling terminal.
-class HoldingProcess {
-public:
-    HoldingProcess(const fs::path& held, const fs::path& cwd, bool onTerminal) {
-        if (onTerminal) {
-            pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-        } else {
-            pid_ = ::fork();
-            if (pid_ == 0)
-                ::setsid();
-        }
-        if (pid_ == 0) {
-            if (::chdir(cwd.c_str()) != 0 || ::open(held.c_str(), O_RDONLY) < 0)
-                ::_exit(126);
-            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        char name[128] = {};
-        if (master_ >= 0 && ::ptsname_r(master_, name, sizeof name) == 0)
-            tty_ = name;
-    }
-    ~HoldingProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            ::close(master_);
-    }
-
-    int pid() const { return pid_; }
-    const std::string& tty() const { return tty_; }
-
-private:
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string tty_;
-};
 
 struct Inspector {
     const char* name;
@@ -77,7 +38,7 @@ TEST(ProcessInspector, FindsTheProcessHoldingATranscriptAndItsTerminal) {
     const fs::path transcript = home.write("my \"project\" it's/it's a session.jsonl", "{}\n");
     const fs::path unheld = home.write("nobody.jsonl", "{}\n");
 
-    HoldingProcess agent(transcript, folder, true);
+    test::HoldingProcess agent(transcript, folder, true);
     ASSERT_GT(agent.pid(), 0);
     ASSERT_FALSE(agent.tty().empty());
 
@@ -108,7 +69,7 @@ TEST(ProcessInspector, FindsTheProcessHoldingATranscriptAndItsTerminal) {
 TEST(ProcessInspector, AProcessWithoutATerminalHasNone) {
     test::TempHome home;
     const fs::path transcript = home.write("detached.jsonl", "{}\n");
-    HoldingProcess daemon(transcript, home.path(), false);
+    test::HoldingProcess daemon(transcript, home.path(), false);
     ASSERT_GT(daemon.pid(), 0);
 
     for (const Inspector& each : inspectors()) {

@@ -37,5 +37,13 @@ TEST(ProcessRunner, FeedsStandardInputAndReportsTheExitCode) {
     EXPECT_FALSE(ProcessRunner::run({}).launched);
 }
 
+TEST(ProcessRunner, AProgramThatHangsIsKilledAtItsDeadline) {
+    // `sleep` would outlive the test run by far; the runner gives up on it and reaps it.
+    const ProcessRunner::Result hung = ProcessRunner::run({"sleep", "600"}, std::nullopt, std::chrono::milliseconds(50));
+    EXPECT_TRUE(hung.launched);
+    EXPECT_EQ(hung.exitCode, -1);
+    EXPECT_FALSE(hung.succeeded());
+}
+
 }  // namespace
 }  // namespace kestrine

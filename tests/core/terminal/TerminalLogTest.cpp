@@ -59,6 +59,12 @@ TEST(TerminalLog, NeverWritesThroughALinkOrIntoSomeoneElsesFile) {
     EXPECT_TRUE(fs::is_symlink(log));
     fs::remove(log);
 
+    // A hard link to one of the user's own files: that file stays as it was.
+    fs::create_hard_link(target, log);
+    TerminalLog::append(log, "line", now);
+    EXPECT_EQ(contents(target), "precious\n");
+    fs::remove(log);
+
     // A FIFO at the log's name neither blocks nor receives anything.
     ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
     TerminalLog::append(log, "line", now);

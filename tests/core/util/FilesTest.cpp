@@ -96,6 +96,20 @@ TEST(AtomicFile, ReplacesTheTargetOfALinkAndKeepsItsMode) {
     EXPECT_EQ(AtomicFile::read(home.path() / "missing"), std::nullopt);
 }
 
+TEST(AtomicFile, AReadThatFailsIsAnErrorNotAnEmptyFile) {
+    test::TempHome home;
+    // Opening a folder works; every read of it fails. An installer must not take that for "empty".
+    fs::create_directories(home.path() / "settings.json");
+    Status error = Status::success();
+    EXPECT_EQ(AtomicFile::read(home.path() / "settings.json", &error), std::nullopt);
+    EXPECT_FALSE(error.ok());
+    EXPECT_NE(error.message().find("settings.json"), std::string::npos);
+
+    error = Status::success();
+    EXPECT_EQ(AtomicFile::read(home.path() / "absent.json", &error), std::nullopt);
+    EXPECT_TRUE(error.ok()) << "a missing file is no error";
+}
+
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     test::TempHome home;
     // The folder of the target is a file: nothing can be created there, whoever runs the test.
