@@ -37,7 +37,8 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
 }
 
 KestrineApp::~KestrineApp() {
-    // The server goes first: its parked exchanges are answered through the store.
+    // The server thread stops before the store goes; requests still waiting then end with their
+    // connection closed, and Claude Code falls back to asking in its own terminal.
     launcher_.reset();
 }
 

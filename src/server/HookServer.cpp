@@ -3,6 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "core/util/Log.h"
@@ -72,9 +73,13 @@ Status HookServer::bind() {
 void HookServer::accept(tcp::acceptor& acceptor) {
     acceptor.async_accept(net::make_strand(*context_), [this, &acceptor](boost::system::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open()) return;
-        if (!error) {
-            std::make_shared<HookConnection>(std::move(socket), context_, routes_, options_.connection)->start();
+        if (error) {
+            // A lasting failure (no file descriptors left) would fail again at once: wait a little.
+            auto pause = std::make_shared<net::steady_timer>(*context_, std::chrono::milliseconds(100));
+            pause->async_wait([this, &acceptor, pause](boost::system::error_code) { accept(acceptor); });
+            return;
         }
+        std::make_shared<HookConnection>(std::move(socket), context_, routes_, options_.connection)->start();
         accept(acceptor);
     });
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/transcript/TranscriptProbes.h"
 #include "support/TempHome.h"
@@ -81,6 +82,15 @@ TEST(TranscriptProbes, MissingFilesAndEmptyPathsGiveEmptyAnswers) {
         EXPECT_EQ(TranscriptProbes::lastAssistantMessage(path), "");
         EXPECT_FALSE(TranscriptProbes::transcriptHasPendingQuestion(path));
     }
+}
+
+TEST(TranscriptProbes, AFifoGivesEmptyAnswersWithoutWaitingForAWriter) {
+    test::TempHome home;
+    const std::string fifo = (home.path() / "t.jsonl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(TranscriptProbes::lastUserPrompt(fifo), std::nullopt);
+    EXPECT_EQ(TranscriptProbes::lastAssistantMessage(fifo), "");
+    EXPECT_FALSE(TranscriptProbes::transcriptHasPendingQuestion(fifo));
 }
 
 TEST(TranscriptProbes, LongLinesAcrossReadChunksAreReassembled) {

@@ -9,8 +9,13 @@ namespace {
 
 using nlohmann::json;
 
-// Returns false when a number fits no kind.
-bool convert(const json& raw, json& out) {
+// Deeper values are refused: the conversion recurses, and a body of nested brackets well under the
+// size limit would otherwise exhaust the server thread's stack.
+constexpr int maximumDepth = 512;
+
+// Returns false when a number fits no kind, or the value nests deeper than we convert.
+bool convert(const json& raw, json& out, int depth = 0) {
+    if (depth > maximumDepth) return false;
     switch (raw.type()) {
         case json::value_t::string:
         case json::value_t::boolean:
@@ -43,7 +48,7 @@ bool convert(const json& raw, json& out) {
             out = json::array();
             for (const auto& element : raw) {
                 json converted;
-                if (!convert(element, converted)) return false;
+                if (!convert(element, converted, depth + 1)) return false;
                 out.push_back(std::move(converted));
             }
             return true;
@@ -52,7 +57,7 @@ bool convert(const json& raw, json& out) {
             out = json::object();
             for (const auto& [key, member] : raw.items()) {
                 json converted;
-                if (!convert(member, converted)) return false;
+                if (!convert(member, converted, depth + 1)) return false;
                 out[key] = std::move(converted);
             }
             return true;

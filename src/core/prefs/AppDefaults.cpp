@@ -27,7 +27,11 @@ void AppDefaults::load() {
     Status error = Status::success();
     const auto content = AtomicFile::read(file_, &error);
     if (!content) {
-        if (!error.ok()) Log::line("[AppDefaults] " + error.message());
+        if (!error.ok()) {
+            // A file we could not read may still hold the user's settings: never write over it.
+            readOnly_ = true;
+            Log::line("[AppDefaults] " + error.message() + "; changes will not be saved this time");
+        }
         return;
     }
     try {
@@ -46,11 +50,18 @@ void AppDefaults::load() {
     aside += ".corrupt-" + std::to_string(stamp);
     std::error_code ec;
     fs::rename(file_, aside, ec);
+    if (ec) {
+        readOnly_ = true;
+        Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file and could not be kept aside (" +
+                  ec.message() + "); starting with defaults, changes will not be saved this time");
+        return;
+    }
     Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file; kept as " + aside.string() +
               " and starting with defaults");
 }
 
 void AppDefaults::save() const {
+    if (readOnly_) return;
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
     if (Status written = AtomicFile::write(file_, values_.dump(2) + "\n", 0600); !written) {

@@ -50,6 +50,7 @@ private:
     void save() const;
 
     std::filesystem::path file_;
+    bool readOnly_ = false;  // the file exists but could not be read or set aside
     nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
     std::map<int, std::function<void(const std::string&)>> observers_;

@@ -16,7 +16,10 @@ constexpr std::size_t chunkSize = 64 * 1024;
 
 class FileHandle {
 public:
-    explicit FileHandle(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // O_NONBLOCK: a path naming a FIFO must not stall the server thread in open(); such a file is then
+    // rejected as not regular.
+    explicit FileHandle(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
     ~FileHandle() {
         if (fd_ >= 0) ::close(fd_);
     }

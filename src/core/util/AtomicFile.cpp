@@ -35,7 +35,8 @@ bool writeAll(int fd, std::string_view content) {
 std::optional<std::string> AtomicFile::read(const fs::path& path, Status* error) {
     // Plain read(2) calls, each checked: a stream would turn an I/O error into a short, "successful"
     // read, and an installer would then take a damaged read for an empty file and replace it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO at the path fails the read instead of waiting for a writer forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT && error) *error = Status::failure(describe("Could not read", path, errno));
         return std::nullopt;

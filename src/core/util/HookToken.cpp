@@ -56,6 +56,8 @@ Status HookToken::loadOrCreate(std::string* token) {
         std::string trimmed = *content;
         while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
         if (isWellFormed(trimmed)) {
+            // A copy restored from a backup may have lost its private mode.
+            ::chmod(file.c_str(), 0600);
             *token = trimmed;
             return Status::success();
         }

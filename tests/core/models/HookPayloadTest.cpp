@@ -63,6 +63,15 @@ TEST(HookInput, BodiesThatFailAsAWhole) {
     }
 }
 
+TEST(HookInput, DeeplyNestedInputFailsInsteadOfExhaustingTheStack) {
+    const auto nested = [](int depth) {
+        return R"({"session_id":"s","cwd":"/w","tool_input":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    };
+    EXPECT_TRUE(HookInput::decode(nested(100)));
+    // Under the one-mebibyte body limit, and deep enough to overflow a recursive walk.
+    EXPECT_FALSE(HookInput::decode(nested(400000)));
+}
+
 TEST(AnyCodable, KindsFollowTheFixedOrder) {
     struct Case {
         const char* raw;

@@ -78,6 +78,20 @@ TEST(AppDefaults, ACorruptFileIsKeptAsideNotLost) {
     EXPECT_TRUE(AppDefaults(file).boolValue("isMuted"));
 }
 
+TEST(AppDefaults, AFileThatCannotBeReadIsNeverWrittenOver) {
+    test::TempHome home;
+    test::LogCapture log;
+    // Opening works, reading fails: whatever is there must survive this run's changes.
+    const fs::path file = home.path() / "preferences.json";
+    fs::create_directories(file / "kept");
+    AppDefaults defaults(file);
+    EXPECT_TRUE(log.contains("changes will not be saved"));
+    defaults.set("isMuted", true);
+    EXPECT_TRUE(defaults.boolValue("isMuted")) << "the running app still sees its change";
+    EXPECT_TRUE(fs::is_directory(file / "kept"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("Could not write"), std::string::npos) << line;
+}
+
 TEST(AtomicFile, ReplacesTheTargetOfALinkAndKeepsItsMode) {
     test::TempHome home;
     const fs::path target = home.write("real/settings.json", "old");
@@ -133,6 +147,11 @@ TEST(HookToken, CreatedOncePrivatelyAndReusedOrRepaired) {
     EXPECT_EQ(modeOf(HookToken::path()), 0600u);
     ASSERT_TRUE(HookToken::loadOrCreate(&second).ok());
     EXPECT_EQ(first, second);
+
+    // A copy that lost its private mode gets it back.
+    ::chmod(HookToken::path().c_str(), 0644);
+    ASSERT_TRUE(HookToken::loadOrCreate(&second).ok());
+    EXPECT_EQ(modeOf(HookToken::path()), 0600u);
 
     home.write(".config/kestrine/hook-token", "short\n");
     ASSERT_TRUE(HookToken::loadOrCreate(&second).ok());
