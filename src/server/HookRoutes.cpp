@@ -116,13 +116,18 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
         if (message.empty()) message = TranscriptProbes::lastAssistantMessage(path);
         type = "stop";
     }
-    NotificationEntry entry{Uuid::random(), input->sessionId, input->cwd, type, message, title, path, clock_.now()};
+    // A permission prompt accompanies a request of the session; it leaves the session's other entries.
+    postEntry({Uuid::random(), input->sessionId, input->cwd, type, message, title, path, clock_.now()},
+              receivedType != "permission_prompt");
+    exchange.reply(emptyOk);
+}
+
+void HookRoutes::postEntry(NotificationEntry entry, bool clearSession) const {
     RequestStore& store = store_;
-    mainQueue_.post([&store, receivedType, entry = std::move(entry)]() mutable {
-        if (receivedType != "permission_prompt") store.removeNotifications(entry.sessionId);
+    mainQueue_.post([&store, clearSession, entry = std::move(entry)]() mutable {
+        if (clearSession) store.removeNotifications(entry.sessionId);
         store.addNotification(std::move(entry));
     });
-    exchange.reply(emptyOk);
 }
 
 void HookRoutes::stop(const std::string& body, Exchange exchange) const {
@@ -130,15 +135,9 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     if (!input) return exchange.reply(serverError);
     const std::string path = input->transcriptPath.value_or("");
     const bool pendingQuestion = TranscriptProbes::transcriptHasPendingQuestion(path);
-    NotificationEntry entry{Uuid::random(), input->sessionId,
-                            input->cwd,     pendingQuestion ? "idle_prompt" : "stop",
-                            input->lastAssistantMessage.value_or(""), "",
-                            path,           clock_.now()};
-    RequestStore& store = store_;
-    mainQueue_.post([&store, entry = std::move(entry)]() mutable {
-        store.removeNotifications(entry.sessionId);
-        store.addNotification(std::move(entry));
-    });
+    postEntry({Uuid::random(), input->sessionId, input->cwd, pendingQuestion ? "idle_prompt" : "stop",
+               input->lastAssistantMessage.value_or(""), "", path, clock_.now()},
+              true);
     exchange.reply(emptyOk);
 }
 
@@ -147,15 +146,10 @@ void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) 
     if (!input) return exchange.reply(serverError);
     const std::string errorText = input->error ? *input->error : input->toolResult.value_or("Unknown error");
     const std::string message = "**" + input->toolName.value_or("Unknown") + "** failed:\n\n" + errorText;
-    NotificationEntry entry{Uuid::random(), input->sessionId, input->cwd,
-                            "tool_error",   message,          "",
-                            input->transcriptPath.value_or(""), clock_.now()};
-    RequestStore& store = store_;
-    mainQueue_.post([&store, entry = std::move(entry)]() mutable {
-        // Cleared even when tool errors are switched off and the store then drops the entry.
-        store.removeNotifications(entry.sessionId);
-        store.addNotification(std::move(entry));
-    });
+    // The session is cleared even when tool errors are switched off and the store drops the entry.
+    postEntry({Uuid::random(), input->sessionId, input->cwd, "tool_error", message, "",
+               input->transcriptPath.value_or(""), clock_.now()},
+              true);
     exchange.reply(emptyOk);
 }
 

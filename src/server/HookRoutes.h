@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/models/HookInput.h"
+#include "core/models/NotificationEntry.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 
@@ -46,6 +47,8 @@ public:
 
 private:
     std::optional<HookInput> decodeInput(const std::string& body, const char* label) const;
+    // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
+    void postEntry(NotificationEntry entry, bool clearSession) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;
     void notification(const std::string& body, Exchange exchange) const;
     void stop(const std::string& body, Exchange exchange) const;

@@ -8,6 +8,7 @@
 #include "core/store/RequestStore.h"
 #include "net/CurlHttpClient.h"
 #include "support/LogCapture.h"
+#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
@@ -18,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace net = boost::asio;
 
-class ServerLauncherTest : public ::testing::Test {
+class ServerLauncherTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     HookServer::Options optionsFor(unsigned short port) {
         HookServer::Options options;
@@ -34,12 +35,7 @@ protected:
 
     bool eventually(const std::function<bool()>& done) { return queue.runUntil(done, 10s); }
 
-    test::TempHome home;
     test::LogCapture log;
-    test::ManualMainQueue queue;
-    AppDefaults defaults{home.path() / "preferences.json"};
-    test::RecordingSoundPlayer sounds;
-    RequestStore store{queue, queue, defaults, sounds};
     CurlHttpClient http;
 };
 

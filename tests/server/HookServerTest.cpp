@@ -8,6 +8,7 @@
 #include "core/store/RequestStore.h"
 #include "server/HookServer.h"
 #include "support/LogCapture.h"
+#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
@@ -26,7 +27,7 @@ std::string body(const std::string& session, const std::string& extra = "") {
     return R"({"session_id":")" + session + R"(","cwd":"/work/)" + session + "\"" + extra + "}";
 }
 
-class HookServerTest : public ::testing::Test {
+class HookServerTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     static HookServer::Options options() {
         HookServer::Options options;
@@ -73,12 +74,7 @@ protected:
         return home.write(name, lines).string();
     }
 
-    test::TempHome home;
     test::LogCapture log;
-    test::ManualMainQueue queue;
-    AppDefaults defaults{home.path() / "preferences.json"};
-    test::RecordingSoundPlayer sounds;
-    RequestStore store{queue, queue, defaults, sounds};
     HookServer server{store, queue, queue, options()};
     std::thread thread;
     std::unique_ptr<test::TestPeer> peer;

@@ -4,6 +4,7 @@
 #include "core/store/RequestStore.h"
 #include "core/util/Uuid.h"
 #include "support/LogCapture.h"
+#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
 
-class RequestStoreTest : public ::testing::Test {
+class RequestStoreTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     std::shared_ptr<PendingRequest> request(const std::string& session, const std::string& tool = "Bash",
                                             const std::string& cwd = "/work/project") {
@@ -37,11 +38,6 @@ protected:
         return result;
     }
 
-    test::TempHome home;
-    test::ManualMainQueue queue;
-    AppDefaults defaults{home.path() / "preferences.json"};
-    test::RecordingSoundPlayer sounds;
-    RequestStore store{queue, queue, defaults, sounds};
     std::map<std::string, std::shared_ptr<std::vector<std::string>>> answersOf;
 };
 
