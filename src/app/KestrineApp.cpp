@@ -8,7 +8,7 @@
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
-#include "gui/SymbolIcons.h"
+#include "gui/style/SymbolIcons.h"
 #include "platform/PlatformFactory.h"
 
 namespace kestrine {

@@ -7,7 +7,7 @@
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
 #include "core/util/Clock.h"
-#include "gui/AppearanceController.h"
+#include "gui/style/AppearanceController.h"
 #include "gui/QtMainQueue.h"
 #include "net/CurlHttpClient.h"
 

@@ -1,4 +1,4 @@
-#include "gui/ConversationContextView.h"
+#include "gui/content/ConversationContextView.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QLayout>
 
-#include "gui/MarkdownText.h"
-#include "gui/MessageBubble.h"
-#include "gui/StyledLabel.h"
-#include "gui/SymbolLabel.h"
-#include "gui/Theme.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/content/MessageBubble.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/SymbolLabel.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 namespace {

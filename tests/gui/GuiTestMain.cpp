@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "gui/SymbolIcons.h"
+#include "gui/style/SymbolIcons.h"
 
 // Widgets need a QApplication; it lives for the whole run. The offscreen platform keeps the tests
 // off any real display, also when the test runner lists the tests without CTest's environment.

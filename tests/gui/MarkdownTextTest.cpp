@@ -1,4 +1,4 @@
-#include "gui/MarkdownText.h"
+#include "gui/content/MarkdownText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "gui/RoundedBox.h"
-#include "gui/SelectableText.h"
-#include "gui/StyledLabel.h"
-#include "gui/Theme.h"
+#include "gui/style/RoundedBox.h"
+#include "gui/content/SelectableText.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 namespace {

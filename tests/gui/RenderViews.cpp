@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <iostream>
 
-#include "gui/AppearanceController.h"
-#include "gui/ConversationContextView.h"
-#include "gui/MarkdownText.h"
-#include "gui/SymbolIcons.h"
-#include "gui/Theme.h"
-#include "gui/ToolInputView.h"
+#include "gui/style/AppearanceController.h"
+#include "gui/content/ConversationContextView.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/style/SymbolIcons.h"
+#include "gui/style/Theme.h"
+#include "gui/content/ToolInputView.h"
 
 using namespace kestrine;
 

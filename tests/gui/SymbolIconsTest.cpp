@@ -1,4 +1,4 @@
-#include "gui/SymbolIcons.h"
+#include "gui/style/SymbolIcons.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/Theme.h"
+#include "gui/style/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <QDBusVariant>
 
 #include "core/models/NotificationMeta.h"
-#include "gui/AppearanceController.h"
-#include "gui/DesktopColorScheme.h"
-#include "gui/RoundedBox.h"
+#include "gui/style/AppearanceController.h"
+#include "gui/style/DesktopColorScheme.h"
+#include "gui/style/RoundedBox.h"
 #include "support/TempHome.h"
 
 namespace kestrine {

@@ -1,4 +1,4 @@
-#include "gui/ToolInputView.h"
+#include "gui/content/ToolInputView.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "gui/CappedScrollArea.h"
-#include "gui/MarkdownText.h"
-#include "gui/SelectableText.h"
-#include "gui/StyledLabel.h"
-#include "gui/Theme.h"
+#include "gui/content/CappedScrollArea.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/content/SelectableText.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/Theme.h"
 #include "support/TempHome.h"
 
 namespace kestrine {

@@ -1,9 +1,9 @@
-#include "gui/SymbolLabel.h"
+#include "gui/style/SymbolLabel.h"
 
 #include <cmath>
 
-#include "gui/SymbolIcons.h"
-#include "gui/Theme.h"
+#include "gui/style/SymbolIcons.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 

@@ -1,13 +1,13 @@
-#include "gui/MessageBubble.h"
+#include "gui/content/MessageBubble.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/panel/ToolIconMapper.h"
-#include "gui/MarkdownText.h"
-#include "gui/StyledLabel.h"
-#include "gui/SymbolLabel.h"
-#include "gui/Theme.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/SymbolLabel.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 

@@ -2,7 +2,7 @@
 
 #include "core/panel/ToolInputRules.h"
 #include "core/prefs/BodyStyleSettings.h"
-#include "gui/ThemedView.h"
+#include "gui/style/ThemedView.h"
 
 namespace kestrine {
 

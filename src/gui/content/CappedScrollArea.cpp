@@ -1,4 +1,4 @@
-#include "gui/CappedScrollArea.h"
+#include "gui/content/CappedScrollArea.h"
 
 #include <QScrollBar>
 

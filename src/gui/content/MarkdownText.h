@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/markdown/MarkdownParser.h"
-#include "gui/ThemedView.h"
+#include "gui/style/ThemedView.h"
 
 namespace kestrine {
 

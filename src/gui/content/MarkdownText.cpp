@@ -1,14 +1,14 @@
-#include "gui/MarkdownText.h"
+#include "gui/content/MarkdownText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/util/Text.h"
-#include "gui/DividerLine.h"
-#include "gui/RoundedBox.h"
-#include "gui/SelectableText.h"
-#include "gui/StyledLabel.h"
-#include "gui/Theme.h"
+#include "gui/style/DividerLine.h"
+#include "gui/style/RoundedBox.h"
+#include "gui/content/SelectableText.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/ConversationContextView.h"
+#include "gui/content/ConversationContextView.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "core/transcript/TranscriptParser.h"
-#include "gui/MessageBubble.h"
-#include "gui/StyledLabel.h"
-#include "gui/SymbolLabel.h"
+#include "gui/content/MessageBubble.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/SymbolLabel.h"
 
 namespace kestrine {
 namespace {

@@ -1,10 +1,10 @@
-#include "gui/AppearanceController.h"
+#include "gui/style/AppearanceController.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "gui/DesktopColorScheme.h"
-#include "gui/Theme.h"
+#include "gui/style/DesktopColorScheme.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 

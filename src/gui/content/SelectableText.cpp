@@ -1,4 +1,4 @@
-#include "gui/SelectableText.h"
+#include "gui/content/SelectableText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "gui/Theme.h"
+#include "gui/style/Theme.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

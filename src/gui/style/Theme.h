@@ -9,7 +9,7 @@
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/prefs/TextStyle.h"
 #include "core/util/Color.h"
-#include "gui/NamedColor.h"
+#include "gui/style/NamedColor.h"
 
 namespace kestrine {
 

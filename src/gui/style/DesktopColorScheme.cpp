@@ -1,4 +1,4 @@
-#include "gui/DesktopColorScheme.h"
+#include "gui/style/DesktopColorScheme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/prefs/TextStyle.h"
-#include "gui/NamedColor.h"
+#include "gui/style/NamedColor.h"
 
 namespace kestrine {
 

@@ -1,4 +1,4 @@
-#include "gui/ThemedView.h"
+#include "gui/style/ThemedView.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,13 +1,13 @@
-#include "gui/ToolInputView.h"
+#include "gui/content/ToolInputView.h"
 
 #include <QVBoxLayout>
 
-#include "gui/CappedScrollArea.h"
-#include "gui/MarkdownText.h"
-#include "gui/RoundedBox.h"
-#include "gui/SelectableText.h"
-#include "gui/StyledLabel.h"
-#include "gui/Theme.h"
+#include "gui/content/CappedScrollArea.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/style/RoundedBox.h"
+#include "gui/content/SelectableText.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/RoundedBox.h"
+#include "gui/style/RoundedBox.h"
 
 #include <QPainter>
 #include <algorithm>

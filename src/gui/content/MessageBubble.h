@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/transcript/TranscriptRecords.h"
-#include "gui/RoundedBox.h"
+#include "gui/style/RoundedBox.h"
 
 namespace kestrine {
 

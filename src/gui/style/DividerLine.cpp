@@ -1,8 +1,8 @@
-#include "gui/DividerLine.h"
+#include "gui/style/DividerLine.h"
 
 #include <QPainter>
 
-#include "gui/Theme.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 

@@ -1,8 +1,8 @@
-#include "gui/StyledLabel.h"
+#include "gui/style/StyledLabel.h"
 
 #include <QEvent>
 
-#include "gui/Theme.h"
+#include "gui/style/Theme.h"
 
 namespace kestrine {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gui/StyledLabel.h"
+#include "gui/style/StyledLabel.h"
 
 namespace kestrine {
 
