@@ -1,0 +1,97 @@
+#include "core/panel/PanelActions.h"
+
+#include "core/models/PendingRequest.h"
+#include "core/store/RequestStore.h"
+#include "core/terminal/TerminalBridge.h"
+
+namespace kestrine {
+
+PanelActions::Terminal PanelActions::Terminal::bridge() {
+    Terminal terminal;
+    terminal.sendText = [](const std::string& text, const std::string& cwd, const std::string& transcriptPath) {
+        return TerminalBridge::sendText(text, cwd, transcriptPath);
+    };
+    terminal.sendTextTwoStep = [](const std::string& first, const std::string& second, const std::string& cwd,
+                                  const std::string& transcriptPath) {
+        TerminalBridge::sendTextTwoStep(first, second, cwd, transcriptPath);
+    };
+    terminal.focus = [](const std::string& cwd, const std::string& transcriptPath) {
+        TerminalBridge::focusTerminalTab(cwd, transcriptPath);
+    };
+    return terminal;
+}
+
+PanelActions::PanelActions(RequestStore& store, MainQueue& mainQueue, std::function<void()> activateApplication,
+                           Terminal terminal)
+    : store_(store),
+      mainQueue_(mainQueue),
+      activateApplication_(std::move(activateApplication)),
+      terminal_(std::move(terminal)) {}
+
+void PanelActions::answer(const std::shared_ptr<PendingRequest>& request, PermissionBehavior behavior) {
+    // Keeps the request alive while the store lets go of it.
+    const std::shared_ptr<PendingRequest> keep = request;
+    keep->respond(behavior);
+    store_.removeRequest(keep->id);
+}
+
+void PanelActions::perform(const std::shared_ptr<PendingRequest>& request, DetailCommand command) {
+    switch (command) {
+        case DetailCommand::none:
+            return;
+        case DetailCommand::answerAllow:
+            return answer(request, PermissionBehavior::allow);
+        case DetailCommand::answerAllowAlways:
+            return answer(request, PermissionBehavior::allowAlways);
+        case DetailCommand::answerDeny:
+            return answer(request, PermissionBehavior::deny);
+        case DetailCommand::focusTerminalThenDeny: {
+            const std::shared_ptr<PendingRequest> keep = request;
+            openInTerminal(keep->cwd, keep->transcriptPath, [this, keep] { answer(keep, PermissionBehavior::deny); });
+            return;
+        }
+    }
+}
+
+void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::string& text) {
+    const std::string cwd = request->cwd;
+    const std::string transcriptPath = request->transcriptPath;
+    answer(request, PermissionBehavior::allow);
+    const auto activate = activateApplication_;
+    mainQueue_.postAfter(kActivationDelay, [activate] {
+        if (activate) activate();
+    });
+    const auto sendText = terminal_.sendText;
+    mainQueue_.postAfter(kTypingDelay, [sendText, text, cwd, transcriptPath] { sendText(text, cwd, transcriptPath); });
+}
+
+void PanelActions::sendReply(const NotificationEntry& entry, const std::string& text) {
+    const NotificationEntry keep = entry;
+    terminal_.sendText(text, keep.cwd, keep.transcriptPath);
+    store_.removeNotification(keep.id);
+}
+
+void PanelActions::dismiss(const NotificationEntry& entry) {
+    const std::string id = entry.id;
+    store_.removeNotification(id);
+}
+
+void PanelActions::sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& cwd,
+                                const std::string& transcriptPath,
+                                const std::function<void(const std::string&)>& onSend,
+                                const std::function<void()>& onDismiss) {
+    if (!answer.optionNumber) {
+        if (onSend) onSend(answer.text);
+        return;
+    }
+    terminal_.sendTextTwoStep(*answer.optionNumber, answer.text, cwd, transcriptPath);
+    if (onDismiss) onDismiss();
+}
+
+void PanelActions::openInTerminal(const std::string& cwd, const std::string& transcriptPath,
+                                  const std::function<void()>& then) {
+    terminal_.focus(cwd, transcriptPath);
+    if (then) then();
+}
+
+}  // namespace kestrine

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/models/NotificationEntry.h"
+#include "core/models/PermissionBehavior.h"
+#include "core/panel/QuestionForm.h"
+#include "core/panel/RequestDetailState.h"
+#include "core/util/MainQueue.h"
+
+namespace kestrine {
+
+class PendingRequest;
+class RequestStore;
+
+// Everything the panel does to the outside world when the user answers: the decision that goes back
+// to the waiting hook, the store's lists, text typed into the agent's terminal, and bringing the
+// panel back to the front. The views only say which of these the user chose.
+class PanelActions {
+public:
+    static constexpr std::chrono::milliseconds kActivationDelay{300};
+    static constexpr std::chrono::milliseconds kTypingDelay{1500};
+
+    // How answers reach the agent's terminal; the terminal bridge unless a test records them.
+    struct Terminal {
+        std::function<bool(const std::string& text, const std::string& cwd, const std::string& transcriptPath)> sendText;
+        std::function<void(const std::string& first, const std::string& second, const std::string& cwd,
+                           const std::string& transcriptPath)>
+            sendTextTwoStep;
+        std::function<void(const std::string& cwd, const std::string& transcriptPath)> focus;
+
+        static Terminal bridge();
+    };
+
+    PanelActions(RequestStore& store, MainQueue& mainQueue, std::function<void()> activateApplication,
+                 Terminal terminal = Terminal::bridge());
+
+    RequestStore& store() { return store_; }
+
+    // Sends the decision and takes the request off the list.
+    void answer(const std::shared_ptr<PendingRequest>& request, PermissionBehavior behavior);
+    void perform(const std::shared_ptr<PendingRequest>& request, DetailCommand command);
+    // Allows the question tool, brings the panel back, and types the answer once the agent shows its
+    // own question prompt.
+    void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::string& text);
+
+    // Types the reply into the session's terminal and takes the notification off the list.
+    void sendReply(const NotificationEntry& entry, const std::string& text);
+    void dismiss(const NotificationEntry& entry);
+
+    // A free-text answer in the question form: the option number at once and the text after the
+    // typing delay, then `onDismiss`; or, with no option to pick first, the text through `onSend`.
+    void sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& cwd,
+                      const std::string& transcriptPath, const std::function<void(const std::string&)>& onSend,
+                      const std::function<void()>& onDismiss);
+
+    // "Open in Terminal" of a footer: brings the agent's terminal to the front, then `then`.
+    void openInTerminal(const std::string& cwd, const std::string& transcriptPath, const std::function<void()>& then);
+
+private:
+    RequestStore& store_;
+    MainQueue& mainQueue_;
+    std::function<void()> activateApplication_;
+    Terminal terminal_;
+};
+
+}  // namespace kestrine

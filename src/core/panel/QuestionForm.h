@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/transcript/TranscriptRecords.h"
+
+namespace kestrine {
+
+// The choices the user makes in answer to the agent's questions, and the text they become: option
+// numbers, comma-separated for several choices, one line per question. Choices are kept per question
+// id, so a freshly parsed list of the same questions starts unmarked.
+class QuestionForm {
+public:
+    explicit QuestionForm(std::vector<ParsedQuestion> questions = {});
+
+    const std::vector<ParsedQuestion>& questions() const { return questions_; }
+    // Takes a new list; the marks of questions that are gone no longer apply, the expanded
+    // free-text field stays as it is.
+    void setQuestions(std::vector<ParsedQuestion> questions);
+
+    // The first option whose lower-cased label contains "type something", "something else" or
+    // "other"; the user answers it by typing.
+    static const QuestionOption* freeTextOption(const ParsedQuestion& question);
+    bool hasFreeTextOption() const;
+    bool isFreeTextExpanded() const { return freeTextExpanded_; }
+
+    bool isSelected(std::size_t questionIndex, const QuestionOption& option) const;
+    // The free-text option's row gives way to the field once it is chosen.
+    bool isRowHidden(std::size_t questionIndex, const QuestionOption& option) const;
+
+    // A click on an option. Gives the text to send at once: the option's number, when the only
+    // question is single-select.
+    std::optional<std::string> click(std::size_t questionIndex, const QuestionOption& option);
+
+    bool showsSubmit() const;
+    // Every question has at least one choice.
+    bool canSubmit() const;
+    // "2\n1,3" for two questions answered with option 2 and options 3 and 1.
+    std::string submitText() const;
+
+    enum class Field { none, freeText, customResponse };
+    // Which reply field is offered: the expanded free-text one, a custom answer for a single
+    // single-select question without a free-text option, or none.
+    Field field() const;
+    static std::string placeholder(Field field);
+
+    // What a typed free-text answer becomes: the first question's free-text option number followed,
+    // later, by the text (when the session's folder is known); else the text alone.
+    struct FreeTextAnswer {
+        std::optional<std::string> optionNumber;  // typed first, then `text` after the delay
+        std::string text;
+    };
+    FreeTextAnswer freeTextAnswer(const std::string& text, const std::string& cwd) const;
+
+private:
+    std::vector<ParsedQuestion> questions_;
+    std::map<std::string, std::set<std::int64_t>> selections_;
+    bool freeTextExpanded_ = false;
+};
+
+}  // namespace kestrine

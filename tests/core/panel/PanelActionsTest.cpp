@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "core/models/PendingRequest.h"
+#include "core/panel/PanelActions.h"
+#include "core/util/Uuid.h"
+#include "support/StoreEnvironment.h"
+
+namespace kestrine {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string allow = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+
+class PanelActionsTest : public ::testing::Test, protected test::StoreEnvironment {
+protected:
+    std::vector<std::string> events;  // what reached the terminal and the window, in order
+    std::vector<std::string> answers;
+
+    PanelActions actions{store, queue, [this] { events.push_back("activate"); }, recordingTerminal()};
+
+    PanelActions::Terminal recordingTerminal() {
+        PanelActions::Terminal terminal;
+        terminal.sendText = [this](const std::string& text, const std::string& cwd, const std::string& path) {
+            events.push_back("type:" + text + "@" + cwd + "|" + path);
+            return true;
+        };
+        terminal.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string& cwd,
+                                          const std::string&) { events.push_back("two:" + first + "," + second + "@" + cwd); };
+        terminal.focus = [this](const std::string& cwd, const std::string&) { events.push_back("focus@" + cwd); };
+        return terminal;
+    }
+
+    std::shared_ptr<PendingRequest> add(const std::string& tool) {
+        auto request = std::make_shared<PendingRequest>(Uuid::random(), "s1", "/w/api", tool,
+                                                        std::map<std::string, AnyCodable>{}, "/t.jsonl", std::nullopt,
+                                                        queue.now(), [this](const HookResponse& r) { answers.push_back(r.json); });
+        store.addRequest(request);
+        return request;
+    }
+};
+
+TEST_F(PanelActionsTest, CommandsAnswerOnceAndTakeTheRequestOffTheList) {
+    struct Row {
+        DetailCommand command;
+        std::string answer;
+        std::vector<std::string> events;
+    };
+    const std::vector<Row> table = {
+        {DetailCommand::answerAllow, allow, {}},
+        {DetailCommand::answerDeny, deny, {}},
+        {DetailCommand::focusTerminalThenDeny, deny, {"focus@/w/api"}},
+    };
+    for (const auto& row : table) {
+        answers.clear();
+        events.clear();
+        const auto request = add("Bash");
+        actions.perform(request, row.command);
+        actions.perform(request, DetailCommand::answerAllow);  // a second answer changes nothing
+        EXPECT_EQ(answers, std::vector<std::string>{row.answer});
+        EXPECT_EQ(events, row.events);
+        EXPECT_TRUE(store.pendingRequests().empty());
+    }
+}
+
+TEST_F(PanelActionsTest, AnsweredQuestionsAllowThenActivateThenTypeInVirtualTime) {
+    const auto request = add("AskUserQuestion");
+    actions.answerQuestions(request, "2\n1,3");
+    EXPECT_EQ(answers, std::vector<std::string>{allow});
+    EXPECT_TRUE(store.pendingRequests().empty());
+    EXPECT_TRUE(events.empty());
+    queue.advance(299ms);
+    EXPECT_TRUE(events.empty());
+    queue.advance(1ms);
+    EXPECT_EQ(events, std::vector<std::string>{"activate"});
+    queue.advance(1199ms);
+    EXPECT_EQ(events.size(), 1u);
+    queue.advance(1ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "type:2\n1,3@/w/api|/t.jsonl"}));
+}
+
+TEST_F(PanelActionsTest, NotificationRepliesTypeThenRemoveAndFreeTextPicksItsOptionFirst) {
+    store.addNotification(NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/t.jsonl", queue.now()});
+    actions.sendReply(store.notifications().front(), "run the tests");
+    EXPECT_EQ(events, std::vector<std::string>{"type:run the tests@/w/api|/t.jsonl"});
+    EXPECT_TRUE(store.notifications().empty());
+
+    events.clear();
+    std::vector<std::string> sent;
+    bool dismissed = false;
+    const auto onSend = [&](const std::string& text) { sent.push_back(text); };
+    actions.sendFreeText({"4", "teal"}, "/w/api", "/t.jsonl", onSend, [&] { dismissed = true; });
+    EXPECT_EQ(events, std::vector<std::string>{"two:4,teal@/w/api"});
+    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(sent.empty());
+
+    dismissed = false;
+    actions.sendFreeText({std::nullopt, "teal"}, "", "", onSend, [&] { dismissed = true; });
+    EXPECT_EQ(sent, std::vector<std::string>{"teal"});
+    EXPECT_FALSE(dismissed);
+}
+
+}  // namespace
+}  // namespace kestrine

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "core/panel/QuestionForm.h"
+#include "core/util/Uuid.h"
+
+namespace kestrine {
+namespace {
+
+ParsedQuestion question(std::vector<std::string> labels, bool multiSelect = false) {
+    ParsedQuestion q;
+    q.id = Uuid::random();
+    q.question = "Which?";
+    q.multiSelect = multiSelect;
+    std::int64_t index = 0;
+    for (auto& label : labels) q.options.push_back({Uuid::random(), ++index, std::move(label), ""});
+    return q;
+}
+
+TEST(QuestionFormTest, OneSingleSelectQuestionSendsAtOnceAndOffersACustomAnswer) {
+    QuestionForm form({question({"Red", "Green", "Blue"})});
+    EXPECT_FALSE(form.showsSubmit());
+    EXPECT_EQ(form.field(), QuestionForm::Field::customResponse);
+    EXPECT_EQ(QuestionForm::placeholder(form.field()), "Or type a custom response...");
+    const auto sent = form.click(0, form.questions()[0].options[2]);
+    EXPECT_EQ(sent, std::optional<std::string>("3"));
+    EXPECT_TRUE(form.isSelected(0, form.questions()[0].options[2]));
+}
+
+TEST(QuestionFormTest, MultiSelectTogglesAndSubmitsSortedNumbers) {
+    QuestionForm form({question({"A", "B", "C"}, true)});
+    const auto& options = form.questions()[0].options;
+    EXPECT_TRUE(form.showsSubmit());
+    EXPECT_FALSE(form.canSubmit());
+    EXPECT_EQ(form.field(), QuestionForm::Field::none);
+    EXPECT_FALSE(form.click(0, options[2]));
+    EXPECT_FALSE(form.click(0, options[1]));
+    EXPECT_FALSE(form.click(0, options[0]));
+    EXPECT_FALSE(form.click(0, options[1]));  // unmarks B
+    EXPECT_TRUE(form.canSubmit());
+    EXPECT_EQ(form.submitText(), "1,3");
+}
+
+TEST(QuestionFormTest, TwoQuestionsRecordChoicesAndSubmitOneLineEach) {
+    QuestionForm form({question({"x", "y"}), question({"a", "b", "c"}, true)});
+    EXPECT_FALSE(form.click(0, form.questions()[0].options[1]));
+    EXPECT_FALSE(form.canSubmit());
+    form.click(1, form.questions()[1].options[2]);
+    form.click(1, form.questions()[1].options[0]);
+    EXPECT_TRUE(form.canSubmit());
+    EXPECT_EQ(form.submitText(), "2\n1,3");
+}
+
+TEST(QuestionFormTest, FreeTextOptionsByTheirLabels) {
+    struct Row {
+        std::string label;
+        bool freeText;
+    };
+    for (const auto& row : std::vector<Row>{{"Type something else", true}, {"Something ELSE", true},
+                                            {"Mother tongue", true}, {"Others", true}, {"Another way", true},
+                                            {"Blue", false}, {"Typo", false}}) {
+        const ParsedQuestion q = question({"First", row.label});
+        EXPECT_EQ(QuestionForm::freeTextOption(q) != nullptr, row.freeText) << row.label;
+    }
+}
+
+TEST(QuestionFormTest, FreeTextExpandsHidesItsRowAndTypesTheOptionNumberFirst) {
+    QuestionForm form({question({"Red", "Type something else"})});
+    const auto& freeText = form.questions()[0].options[1];
+    EXPECT_EQ(form.field(), QuestionForm::Field::none);  // a free-text option replaces the custom field
+    EXPECT_FALSE(form.click(0, freeText));
+    EXPECT_TRUE(form.isFreeTextExpanded());
+    EXPECT_TRUE(form.isRowHidden(0, freeText));
+    EXPECT_TRUE(form.isSelected(0, freeText));
+    EXPECT_EQ(QuestionForm::placeholder(form.field()), "Type your response...");
+
+    const auto withFolder = form.freeTextAnswer("teal", "/work/p");
+    EXPECT_EQ(withFolder.optionNumber, std::optional<std::string>("2"));
+    EXPECT_EQ(withFolder.text, "teal");
+    const auto withoutFolder = form.freeTextAnswer("teal", "");
+    EXPECT_FALSE(withoutFolder.optionNumber);
+    EXPECT_EQ(withoutFolder.text, "teal");
+
+    form.click(0, form.questions()[0].options[0]);
+    EXPECT_FALSE(form.isFreeTextExpanded());
+}
+
+TEST(QuestionFormTest, FreshlyParsedQuestionsDropTheMarksButKeepTheField) {
+    QuestionForm form({question({"a", "b"}, true), question({"Other"})});
+    form.click(0, form.questions()[0].options[0]);
+    form.click(1, form.questions()[1].options[0]);
+    ASSERT_TRUE(form.isFreeTextExpanded());
+    std::vector<ParsedQuestion> again = {question({"a", "b"}, true), form.questions()[1]};
+    form.setQuestions(again);
+    EXPECT_FALSE(form.isSelected(0, form.questions()[0].options[0]));
+    EXPECT_TRUE(form.isFreeTextExpanded());
+}
+
+}  // namespace
+}  // namespace kestrine
