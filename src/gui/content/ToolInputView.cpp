@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "core/panel/RevealedText.h"
 #include "gui/content/CappedScrollArea.h"
 #include "gui/content/MarkdownText.h"
 #include "gui/style/RoundedBox.h"
@@ -47,13 +48,14 @@ void ToolInputView::rebuild() {
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
-        auto* keyLabel = new StyledLabel(QString::fromStdString(key), TextStyle::caption, QFont::Medium,
+        auto* keyLabel = new StyledLabel(QString::fromStdString(RevealedText::reveal(key)), TextStyle::caption, QFont::Medium,
                                          NamedColor::secondary);
         keyLabel->setObjectName("key");
         lines->addWidget(keyLabel);
         const std::string value = toolInput_.at(key).description();
+        // Code is what will run or be written: hidden direction and zero-width characters are shown.
         lines->addWidget(ToolInputRules::looksLikeCode(key, toolInput_)
-                             ? codeBox(QString::fromStdString(value))
+                             ? codeBox(QString::fromStdString(RevealedText::reveal(value)))
                              : proseBox(value));
         column->addWidget(block);
     }

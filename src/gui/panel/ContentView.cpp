@@ -1,0 +1,166 @@
+#include "gui/panel/ContentView.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/panel/PanelActions.h"
+#include "core/prefs/BodyStyleSettings.h"
+#include "core/store/RequestStore.h"
+#include "gui/panel/EmptyStateView.h"
+#include "gui/panel/HeaderView.h"
+#include "gui/panel/NotificationDetailView.h"
+#include "gui/panel/RequestDetailView.h"
+#include "gui/panel/SessionsSectionView.h"
+#include "gui/panel/SidebarView.h"
+#include "gui/style/DividerLine.h"
+#include "gui/style/StyledLabel.h"
+
+namespace kestrine {
+
+ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
+                         std::function<void()> showSettings, QWidget* parent)
+    : QWidget(parent), actions_(actions), store_(actions.store()), clock_(clock), bodyStyle_(bodyStyle) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new HeaderView(store_, std::move(showSettings));
+    column->addWidget(header_);
+    bannerSlot_ = new QVBoxLayout;
+    bannerSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(bannerSlot_);
+    column->addWidget(new DividerLine(Qt::Horizontal));
+
+    pages_ = new QStackedWidget;
+    column->addWidget(pages_, 1);
+
+    emptyPage_ = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(emptyPage_);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->setSpacing(0);
+    emptyColumn->addWidget(new EmptyStateView, 1);
+    emptySessionsSlot_ = new QVBoxLayout;
+    emptyColumn->addLayout(emptySessionsSlot_);
+    pages_->addWidget(emptyPage_);
+
+    splitPage_ = new QWidget;
+    auto* split = new QHBoxLayout(splitPage_);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+    auto* sideColumn = new QWidget;
+    sideColumn->setFixedWidth(kSidebarWidth);
+    auto* side = new QVBoxLayout(sideColumn);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    sidebar_ = new SidebarView(actions_, {[this](const SidebarItem& item) { select(item); },
+                                          [this](const SidebarItem& item) {
+                                              if (selection_.selectedItem() == item) select(std::nullopt);
+                                          }});
+    side->addWidget(sidebar_, 1);
+    sidebarSessionsDivider_ = new DividerLine(Qt::Horizontal);
+    side->addWidget(sidebarSessionsDivider_);
+    sidebarSessionsSlot_ = new QVBoxLayout;
+    side->addLayout(sidebarSessionsSlot_);
+    split->addWidget(sideColumn);
+    split->addWidget(new DividerLine(Qt::Vertical));
+    detailSlot_ = new QHBoxLayout;
+    split->addLayout(detailSlot_, 1);
+    pages_->addWidget(splitPage_);
+
+    sessions_ = new SessionsSectionView(store_);
+
+    lists_ = PanelLists::of(store_);
+    subscription_ = store_.subscribe([this] { storeChanged(); });
+    refreshPages();
+    showDetail();
+}
+
+ContentView::~ContentView() { store_.unsubscribe(subscription_); }
+
+bool ContentView::showsEmptyState() const { return pages_->currentWidget() == emptyPage_; }
+
+void ContentView::select(std::optional<SidebarItem> item) {
+    selection_.select(std::move(item), lists_);
+    sidebar_->rebuild(selection_.selectedItem());
+    showDetail();
+}
+
+void ContentView::contentShown() {
+    lists_ = PanelLists::of(store_);
+    selection_.contentShown(lists_);
+    refreshPages();
+    showDetail();
+}
+
+void ContentView::storeChanged() {
+    const PanelLists now = PanelLists::of(store_);
+    selection_.listsChanged(lists_, now);
+    lists_ = now;
+    refreshPages();
+    showDetail();
+}
+
+void ContentView::refreshPages() {
+    const bool empty = lists_.requestIds.empty() && lists_.notificationIds.empty();
+    const bool hasSessions = !store_.sessions().empty();
+    // The sessions section moves to whichever page shows.
+    QVBoxLayout* slot = empty ? emptySessionsSlot_ : sidebarSessionsSlot_;
+    if (sessions_->parentWidget() != (empty ? emptyPage_ : sidebarSessionsDivider_->parentWidget())) slot->addWidget(sessions_);
+    sessions_->setVisible(hasSessions);
+    sidebarSessionsDivider_->setVisible(hasSessions);
+    pages_->setCurrentWidget(empty ? emptyPage_ : splitPage_);
+    if (!empty) sidebar_->rebuild(selection_.selectedItem());
+}
+
+void ContentView::showDetail() {
+    const std::optional<SidebarItem>& selected = selection_.selectedItem();
+    const bool valid = selected && PanelSelection::isItemValid(*selected, lists_);
+    if (detail_ && valid && selected == shownItem_) {
+        if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) notification->refresh();
+        return;
+    }
+    if (detail_) {
+        // The old detail may be inside its own click or key handler; it goes once that returns.
+        detail_->hide();
+        detail_->deleteLater();
+        detail_ = nullptr;
+    }
+    shownItem_ = valid ? selected : std::nullopt;
+    QWidget* detail = nullptr;
+    if (valid && selected->kind == SidebarItem::Kind::request) {
+        for (const auto& request : store_.pendingRequests())
+            if (request->id == selected->id) detail = new RequestDetailView(request, actions_, clock_, bodyStyle_);
+    } else if (valid) {
+        for (const auto& entry : store_.notifications())
+            if (entry.id == selected->id)
+                detail = new NotificationDetailView(entry, actions_, bodyStyle_, [this] { select(std::nullopt); });
+    }
+    if (!detail) {
+        auto* placeholder = new StyledLabel("Select an item", TextStyle::body, QFont::Normal, NamedColor::secondary);
+        placeholder->setAlignment(Qt::AlignCenter);
+        detail = placeholder;
+    }
+    detail->setObjectName("detail");
+    detailSlot_->addWidget(detail, 1);
+    detail_ = detail;
+}
+
+bool ContentView::handleKey(PanelKey key) {
+    if (auto* request = qobject_cast<RequestDetailView*>(detail_.data())) return request->handleKey(key);
+    if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) return notification->handleKey(key);
+    return false;
+}
+
+QSize ContentView::panelSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int height = screen ? screen->availableGeometry().height() : kDefaultHeight;
+    const bool fullscreen = bodyStyle_.panelPosition() == BodyStyleSettings::PanelPosition::fullscreen;
+    const int width = fullscreen && screen ? screen->availableGeometry().width()
+                                           : static_cast<int>(std::lround(bodyStyle_.panelWidth()));
+    return {width, height};
+}
+
+}  // namespace kestrine

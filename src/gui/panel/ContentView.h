@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/panel/PanelKey.h"
+#include "core/panel/PanelSelection.h"
+#include "core/util/Clock.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace kestrine {
+
+class BodyStyleSettings;
+class HeaderView;
+class PanelActions;
+class RequestStore;
+class SessionsSectionView;
+class SidebarView;
+
+// The whole content of the panel: the header, then either the empty state (with the known sessions)
+// or the sidebar of requests and notifications beside the detail of the selected one. It follows
+// the store and owns the selection; each detail is made afresh for its entry.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSidebarWidth = 220;
+    static constexpr int kDefaultHeight = 650;
+
+    ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
+                std::function<void()> showSettings = {}, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    const PanelSelection& selection() const { return selection_; }
+    void select(std::optional<SidebarItem> item);
+    // The panel appears: the newest entry is selected.
+    void contentShown();
+    // The panel's keys (outside editable text) go to the detail on show. Gives whether one was used.
+    bool handleKey(PanelKey key);
+
+    // Width from the appearance settings (the screen's for a full-screen panel), height the screen's.
+    QSize panelSize() const;
+
+    QWidget* detail() const { return detail_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    SessionsSectionView* sessionsSection() const { return sessions_; }
+    HeaderView* header() const { return header_; }
+    bool showsEmptyState() const;
+    // Where the update banner goes once there is one to show.
+    QVBoxLayout* bannerSlot() const { return bannerSlot_; }
+
+private:
+    void storeChanged();
+    void refreshPages();
+    void showDetail();
+
+    PanelActions& actions_;
+    RequestStore& store_;
+    const Clock& clock_;
+    BodyStyleSettings& bodyStyle_;
+    PanelSelection selection_;
+    PanelLists lists_;
+    int subscription_;
+
+    HeaderView* header_;
+    QVBoxLayout* bannerSlot_;
+    QStackedWidget* pages_;
+    QWidget* emptyPage_;
+    QWidget* splitPage_;
+    QVBoxLayout* emptySessionsSlot_;
+    QVBoxLayout* sidebarSessionsSlot_;
+    QWidget* sidebarSessionsDivider_;
+    SidebarView* sidebar_;
+    SessionsSectionView* sessions_;
+    QHBoxLayout* detailSlot_;
+    QPointer<QWidget> detail_;
+    std::optional<SidebarItem> shownItem_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,107 @@
+#include "gui/panel/NotificationDetailView.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/panel/NotificationDetailContent.h"
+#include "core/panel/PanelActions.h"
+#include "core/panel/TimeAgoFormatter.h"
+#include "core/store/RequestStore.h"
+#include "gui/content/ConversationContextView.h"
+#include "gui/panel/BodyTextBox.h"
+#include "gui/panel/DetailFooterView.h"
+#include "gui/panel/DetailScrollArea.h"
+#include "gui/panel/FollowUpActionView.h"
+#include "gui/panel/QuestionOptionsView.h"
+#include "gui/panel/RenameableTitleView.h"
+#include "gui/panel/TextInputView.h"
+#include "gui/style/DividerLine.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/SymbolLabel.h"
+#include "gui/style/Theme.h"
+
+namespace kestrine {
+
+NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelActions& actions,
+                                               BodyStyleSettings& bodyStyle, std::function<void()> onDone,
+                                               QWidget* parent)
+    : QWidget(parent), entry_(std::move(entry)), actions_(actions), bodyStyle_(bodyStyle), onDone_(std::move(onDone)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* body = new QWidget;
+    auto* lines = new QVBoxLayout(body);
+    lines->setContentsMargins(16, 16, 16, 16);
+    lines->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    const NamedColor tint = Theme::namedColor(entry_.meta().iconColor).value_or(NamedColor::secondary);
+    header->addWidget(new SymbolLabel(entry_.meta().icon, TextStyle::title2, tint), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(new RenameableTitleView(actions_.store(), entry_.sessionId, entry_.cwd));
+    auto* subtitle = new StyledLabel(
+        QString::fromStdString(NotificationDetailContent::subtitleTitle(entry_) + " · " +
+                               TimeAgoFormatter::format(entry_.createdAt)),
+        TextStyle::caption, QFont::Normal, NamedColor::secondary);
+    subtitle->setObjectName("subtitle");
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    lines->addLayout(header);
+    lines->addWidget(new DividerLine(Qt::Horizontal));
+
+    if (!entry_.message.empty()) lines->addWidget(new BodyTextBox(entry_.message, TextStyle::title3, 8, 10, bodyStyle_));
+
+    const NotificationDetailContent content = NotificationDetailContent::of(entry_);
+    const auto send = [this](const std::string& text) { this->send(text); };
+    if (content.showsFollowUp) lines->addWidget(new FollowUpActionView(send));
+    if (content.showsConversation) lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
+    switch (content.reply) {
+        case NotificationDetailContent::Reply::questions:
+        case NotificationDetailContent::Reply::numberedOptions:
+            questions_ = new QuestionOptionsView(content.questions, {send, [this] { dismiss(); }}, entry_.cwd,
+                                                 entry_.transcriptPath, actions_, bodyStyle_);
+            lines->addWidget(questions_);
+            break;
+        case NotificationDetailContent::Reply::textInput:
+            lines->addWidget(new TextInputView(entry_, send, bodyStyle_));
+            break;
+        case NotificationDetailContent::Reply::none:
+            break;
+    }
+    lines->addStretch(1);
+    column->addWidget(new DetailScrollArea(body), 1);
+
+    PanelActions* panelActions = &actions_;
+    const std::string cwd = entry_.cwd, transcriptPath = entry_.transcriptPath;
+    footer_ = new DetailFooterView([this] { dismiss(); },
+                                   [this, panelActions, cwd, transcriptPath] {
+                                       panelActions->openInTerminal(cwd, transcriptPath, [this] { dismiss(); });
+                                   },
+                                   true);
+    column->addWidget(footer_);
+}
+
+void NotificationDetailView::refresh() {
+    if (!questions_) return;
+    const NotificationDetailContent content = NotificationDetailContent::of(entry_);
+    if (!content.questions.empty()) questions_->setQuestions(content.questions);
+}
+
+bool NotificationDetailView::handleKey(PanelKey key) { return footer_->handleKey(key); }
+
+void NotificationDetailView::send(const std::string& text) {
+    // Sending takes the entry off the list, which replaces this view.
+    const auto onDone = onDone_;
+    actions_.sendReply(entry_, text);
+    if (onDone) onDone();
+}
+
+void NotificationDetailView::dismiss() {
+    const auto onDone = onDone_;
+    actions_.dismiss(entry_);
+    if (onDone) onDone();
+}
+
+}  // namespace kestrine

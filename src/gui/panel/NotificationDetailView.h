@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "core/models/NotificationEntry.h"
+#include "core/panel/PanelKey.h"
+
+namespace kestrine {
+
+class BodyStyleSettings;
+class DetailFooterView;
+class PanelActions;
+class QuestionOptionsView;
+
+// One notification: its project and type, the message, and what the agent waits for: a reply, a
+// choice among its questions or numbered options, or a follow-up after a finished task. Every answer
+// is typed into the session's terminal and takes the notification off the list.
+class NotificationDetailView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `onDone` runs after the entry was answered or dismissed (the panel then picks the next entry).
+    NotificationDetailView(NotificationEntry entry, PanelActions& actions, BodyStyleSettings& bodyStyle,
+                           std::function<void()> onDone, QWidget* parent = nullptr);
+
+    const NotificationEntry& entry() const { return entry_; }
+    // Reads the transcript again: a question written since is offered, marks made so far are dropped.
+    void refresh();
+    bool handleKey(PanelKey key);
+
+    DetailFooterView* footer() const { return footer_; }
+    QuestionOptionsView* questionOptions() const { return questions_; }
+
+private:
+    void send(const std::string& text);
+    void dismiss();
+
+    NotificationEntry entry_;
+    PanelActions& actions_;
+    BodyStyleSettings& bodyStyle_;
+    std::function<void()> onDone_;
+    DetailFooterView* footer_;
+    QuestionOptionsView* questions_ = nullptr;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,18 @@
+#include "gui/panel/NotificationRowView.h"
+
+#include "core/models/NotificationEntry.h"
+#include "core/panel/NotificationDetailContent.h"
+#include "core/panel/TimeAgoFormatter.h"
+#include "gui/panel/SidebarRowLayout.h"
+#include "gui/style/Theme.h"
+
+namespace kestrine {
+
+NotificationRowView::NotificationRowView(const NotificationEntry& entry, const RequestStore& store, QWidget* parent)
+    : QWidget(parent) {
+    const NamedColor tint = Theme::namedColor(entry.meta().iconColor).value_or(NamedColor::secondary);
+    SidebarRowLayout::build(this, entry.meta().rowIcon, tint, NotificationDetailContent::subtitleTitle(entry),
+                            entry.displayProjectName(store), TimeAgoFormatter::format(entry.createdAt));
+}
+
+}  // namespace kestrine

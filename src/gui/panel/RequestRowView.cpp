@@ -1,0 +1,16 @@
+#include "gui/panel/RequestRowView.h"
+
+#include "core/models/PendingRequest.h"
+#include "core/panel/TimeAgoFormatter.h"
+#include "core/panel/ToolIconMapper.h"
+#include "gui/panel/SidebarRowLayout.h"
+
+namespace kestrine {
+
+RequestRowView::RequestRowView(const PendingRequest& request, const RequestStore& store, QWidget* parent)
+    : QWidget(parent) {
+    SidebarRowLayout::build(this, ToolIconMapper::icon(request.toolName), NamedColor::orange, request.toolName,
+                            request.projectName(store), TimeAgoFormatter::format(request.createdAt));
+}
+
+}  // namespace kestrine
