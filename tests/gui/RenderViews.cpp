@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 
+#include "PanelScenes.h"
 #include "gui/style/AppearanceController.h"
 #include "gui/content/ConversationContextView.h"
 #include "gui/content/MarkdownText.h"
@@ -144,6 +145,13 @@ int main(int argc, char** argv) {
         auto* context =
             new ConversationContextView("/fixed", true, [&](const std::string&, int) { return messages; });
         ok &= render(frame(context), folder + "/conversation-" + suffix + ".png");
+
+        ok &= renderPanelScenes(folder, suffix, settings, [](QWidget* view, const QString& path) {
+            const bool saved = view->grab().save(path);
+            std::cout << (saved ? "wrote " : "could not write ") << path.toStdString() << '\n';
+            delete view;
+            return saved;
+        });
     }
     return ok ? 0 : 1;
 }

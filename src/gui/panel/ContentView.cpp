@@ -24,6 +24,8 @@ namespace kestrine {
 ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
                          std::function<void()> showSettings, QWidget* parent)
     : QWidget(parent), actions_(actions), store_(actions.store()), clock_(clock), bodyStyle_(bodyStyle) {
+    // With no field focused the panel itself holds the keyboard, so its keys reach the detail.
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -93,6 +95,7 @@ void ContentView::contentShown() {
     selection_.contentShown(lists_);
     refreshPages();
     showDetail();
+    setFocus();
 }
 
 void ContentView::storeChanged() {

@@ -137,10 +137,13 @@ QWidget* QuestionOptionsView::optionRow(std::size_t questionIndex, const ParsedQ
     labelLine->setSpacing(4);
     auto* label = new StyledLabel(QString::fromStdString(option.label), TextStyle::body, QFont::Medium, std::nullopt);
     label->setWordWrap(true);
-    labelLine->addWidget(label);
-    if (const QuestionOption* freeText = QuestionForm::freeTextOption(question); freeText && freeText->id == option.id)
+    const QuestionOption* freeText = QuestionForm::freeTextOption(question);
+    const bool isFreeText = freeText && freeText->id == option.id;
+    labelLine->addWidget(label, isFreeText ? 0 : 1);
+    if (isFreeText) {
         labelLine->addWidget(new SymbolLabel("pencil.line", TextStyle::caption, NamedColor::secondary));
-    labelLine->addStretch(1);
+        labelLine->addStretch(1);
+    }
     texts->addLayout(labelLine);
     if (!option.description.empty()) {
         auto* description = new StyledLabel(QString::fromStdString(option.description), TextStyle::caption,

@@ -26,7 +26,6 @@ RenameableTitleView::RenameableTitleView(RequestStore& store, std::string sessio
     field_->setPlaceholderText("Session name");
     field_->setFont(Theme::font(TextStyle::title, QFont::Bold));
     field_->installEventFilter(this);
-    connect(field_, &QLineEdit::returnPressed, this, [this] { commit(); });
     stack_->addWidget(field_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     subscription_ = store_.subscribe([this] { refresh(); });
@@ -61,10 +60,18 @@ bool RenameableTitleView::eventFilter(QObject* watched, QEvent* event) {
         startEditing();
         return true;
     }
-    if (watched == field_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancel();
-        return true;
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        // Both keys end here: a line edit hands Return on to its parents, where the panel would
+        // take it as an answer to the request once the field has gone.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            cancel();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commit();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -24,7 +24,6 @@ SendTextField::SendTextField(const QString& placeholder, std::function<void(cons
     editor_->setPlaceholderText(placeholder);
     editor_->setFont(Theme::font(TextStyle::body));
     editor_->setTabChangesFocus(true);
-    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->installEventFilter(this);
     row->addWidget(editor_, 1);
@@ -53,8 +52,11 @@ void SendTextField::textChanged() {
     int lines = 0;
     for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    // The scroll bar only appears once the field has stopped growing.
+    editor_->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 5);
-    const int frame = 2 * editor_->frameWidth() + static_cast<int>(2 * editor_->document()->documentMargin());
+    const QMargins margins = editor_->contentsMargins();
+    const int frame = margins.top() + margins.bottom() + static_cast<int>(2 * editor_->document()->documentMargin()) + 2;
     editor_->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 

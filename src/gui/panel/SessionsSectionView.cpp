@@ -95,14 +95,7 @@ QWidget* SessionsSectionView::editingRow(const SessionInfo& session) {
     field_->setPlaceholderText("Session name");
     field_->setFont(Theme::font(TextStyle::body, QFont::Medium));
     field_->installEventFilter(this);
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { list_.setRenameText(text.toStdString()); });
-    connect(field_, &QLineEdit::returnPressed, this, [this] {
-        // Storing the name redraws the list from the store's notification; the field goes then.
-        QTimer::singleShot(0, this, [this] {
-            list_.commitRename(store_);
-            rebuild();
-        });
-    });
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { list_.setRenameText(text.toStdString()); });
     line->addWidget(field_, 1);
     auto* cancel = new SymbolButton("xmark.circle.fill", TextStyle::caption, NamedColor::secondary);
     cancel->setObjectName("cancelButton");
@@ -115,13 +108,19 @@ QWidget* SessionsSectionView::editingRow(const SessionInfo& session) {
 }
 
 bool SessionsSectionView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        QTimer::singleShot(0, this, [this] {
-            list_.cancelRenaming();
-            rebuild();
-        });
-        return true;
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        // Both keys end here (a line edit hands Return on to its parents, where the panel would take
+        // it as an answer). The field goes with the redraw, once its own event has returned.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool commit = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (commit || key == Qt::Key_Escape) {
+            QTimer::singleShot(0, this, [this, commit] {
+                if (commit) list_.commitRename(store_);
+                else list_.cancelRenaming();
+                rebuild();
+            });
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -16,6 +16,9 @@ SymbolButton::SymbolButton(std::string symbolName, TextStyle size, NamedColor co
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet("QToolButton { border: none; padding: 0px; background: transparent; }");
+    // As wide as the glyph and a little margin, not a tool button's usual square.
+    const QFontMetrics metrics(font());
+    setFixedSize(metrics.horizontalAdvance(text()) + 6, metrics.height() + 2);
     applyColor();
 }
 

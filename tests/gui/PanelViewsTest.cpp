@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/models/PendingRequest.h"
+#include "core/panel/PanelActions.h"
+#include "core/prefs/BodyStyleSettings.h"
+#include "gui/panel/ClickableBox.h"
+#include "gui/panel/ContentView.h"
+#include "gui/panel/DetailFooterView.h"
+#include "gui/panel/FollowUpActionView.h"
+#include "gui/panel/HeaderView.h"
+#include "gui/panel/NotificationDetailView.h"
+#include "gui/panel/PanelKeyFilter.h"
+#include "gui/panel/QuestionOptionsView.h"
+#include "gui/panel/RenameableTitleView.h"
+#include "gui/panel/RequestDetailView.h"
+#include "gui/panel/SendTextField.h"
+#include "gui/panel/SessionsSectionView.h"
+#include "gui/panel/SidebarView.h"
+#include "gui/panel/TextInputView.h"
+#include "gui/style/StyledLabel.h"
+#include "gui/style/Theme.h"
+#include "support/StoreEnvironment.h"
+
+namespace kestrine {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string allow = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+
+// A panel on a store in virtual time; what it types and focuses is recorded, never sent.
+class PanelViewsTest : public ::testing::Test, protected test::StoreEnvironment {
+protected:
+    BodyStyleSettings bodyStyle{defaults};
+    std::vector<std::string> terminal;
+    std::map<std::string, std::vector<std::string>> answers;
+    PanelActions actions{store, queue, [this] { terminal.push_back("activate"); }, recordingTerminal()};
+    std::unique_ptr<ContentView> view;
+    std::unique_ptr<PanelKeyFilter> keys;
+
+    PanelActions::Terminal recordingTerminal() {
+        PanelActions::Terminal recorder;
+        recorder.sendText = [this](const std::string& text, const std::string&, const std::string&) {
+            terminal.push_back("type:" + text);
+            return true;
+        };
+        recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string&,
+                                          const std::string&) { terminal.push_back("two:" + first + "," + second); };
+        recorder.focus = [this](const std::string&, const std::string&) { terminal.push_back("focus"); };
+        return recorder;
+    }
+
+    void TearDown() override {
+        keys.reset();
+        view.reset();
+        QApplication::processEvents();  // the details given up with deleteLater go before the store
+    }
+
+    std::shared_ptr<PendingRequest> request(const std::string& id, const std::string& tool, const nlohmann::json& input = {},
+                                            bool suggestions = false, const std::string& session = "s1") {
+        std::map<std::string, AnyCodable> toolInput;
+        for (const auto& [key, value] : input.items()) toolInput.emplace(key, *AnyCodable::decode(value));
+        std::optional<std::vector<AnyCodable>> offered;
+        if (suggestions) offered = std::vector<AnyCodable>{*AnyCodable::decode(nlohmann::json{{"type", "addRules"}})};
+        auto made = std::make_shared<PendingRequest>(id, session, "/w/api", tool, toolInput, "", offered, queue.now(),
+                                                     [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
+        store.addRequest(made);
+        return made;
+    }
+
+    void notification(const std::string& id, const std::string& type, const std::string& session = "s2") {
+        store.addNotification(NotificationEntry{id, session, "/w/site", type, "Message **text**", "", "", queue.now()});
+    }
+
+    ContentView& show() {
+        view = std::make_unique<ContentView>(actions, queue, bodyStyle);
+        keys = std::make_unique<PanelKeyFilter>(view.get());
+        qApp->installEventFilter(keys.get());
+        view->resize(900, 620);
+        view->show();
+        view->contentShown();
+        QApplication::processEvents();
+        return *view;
+    }
+
+    // A key as the user presses it, delivered to whatever has the keyboard focus.
+    void press(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+        QTest::keyClick(target, key);
+        QApplication::processEvents();
+    }
+
+    template <typename T>
+    T* detail() {
+        return qobject_cast<T*>(view->detail());
+    }
+};
+
+TEST_F(PanelViewsTest, EachStateShowsItsViews) {
+    ContentView& panel = show();
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_FALSE(panel.sessionsSection()->isVisible());
+    EXPECT_EQ(panel.header()->badgeText(), QString());
+
+    store.trackSession("s9", "/w/docs", std::nullopt);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_TRUE(panel.sessionsSection()->isVisible());
+
+    notification("n1", "stop");
+    QApplication::processEvents();
+    EXPECT_FALSE(panel.showsEmptyState());
+    auto* stop = detail<NotificationDetailView>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_NE(stop->findChild<FollowUpActionView*>(), nullptr);
+    EXPECT_EQ(stop->findChild<TextInputView*>(), nullptr) << "a finished task asks nothing";
+    EXPECT_EQ(panel.header()->badgeText(), "1 pending");
+
+    notification("n2", "idle_prompt", "s3");
+    QApplication::processEvents();
+    EXPECT_EQ(detail<NotificationDetailView>(), stop) << "a newer notification does not take the selection";
+    panel.select(SidebarItem::notification("n2"));
+    QApplication::processEvents();
+    ASSERT_NE(detail<NotificationDetailView>(), nullptr);
+    EXPECT_NE(detail<NotificationDetailView>()->findChild<TextInputView*>(), nullptr);
+
+    // The request clears its own session's notification, the one selected.
+    request("r1", "Bash", {{"command", "ls"}}, true, "s3");
+    QApplication::processEvents();
+    auto* shown = detail<RequestDetailView>();
+    ASSERT_NE(shown, nullptr) << "a request takes a selection that is gone";
+    EXPECT_NE(shown->decisionButton(ActionButton::allowAlways), nullptr);
+    EXPECT_TRUE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
+    EXPECT_EQ(panel.header()->badgeText(), "2 pending");
+}
+
+TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {
+    request("r1", "Bash", {{"command", "ls"}});
+    show();
+    view->activateWindow();
+    // A field of the panel has the focus: typing Return and arrows there is never intercepted.
+    auto* title = view->findChild<RenameableTitleView*>();
+    ASSERT_NE(title, nullptr);
+    title->startEditing();
+    ASSERT_TRUE(title->field()->hasFocus());
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(answers["r1"].empty());
+
+    view->setFocus();
+    press(Qt::Key_Left);
+    ASSERT_NE(detail<RequestDetailView>(), nullptr);
+    EXPECT_TRUE(detail<RequestDetailView>()->decisionButton(ActionButton::deny)->property("highlighted").toBool());
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
+    EXPECT_TRUE(store.pendingRequests().empty());
+}
+
+TEST_F(PanelViewsTest, CountdownTextAndColourInVirtualTime) {
+    request("r1", "Bash");
+    show();
+    auto* shown = detail<RequestDetailView>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->countdown()->text(), "5:00");
+    queue.advance(30s);
+    shown->tick();
+    EXPECT_EQ(shown->countdown()->text(), "4:30");
+    EXPECT_EQ(shown->countdown()->palette().color(QPalette::WindowText), Theme::color(NamedColor::secondary));
+    queue.advance(220s);
+    shown->tick();
+    EXPECT_EQ(shown->countdown()->text(), "0:50");
+    EXPECT_EQ(shown->countdown()->palette().color(QPalette::WindowText), Theme::color(NamedColor::red));
+}
+
+TEST_F(PanelViewsTest, ASingleChoiceAllowsThenTypesTheNumberAfterTheDelay) {
+    request("r1", "AskUserQuestion",
+            {{"questions", {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}});
+    show();
+    auto* form = view->findChild<QuestionOptionsView*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->submitButton()->isVisible());
+    auto* option = form->findChild<QWidget*>("option0_3");
+    ASSERT_NE(option, nullptr);
+    QTest::mouseClick(option, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
+    EXPECT_TRUE(terminal.empty());
+    queue.advance(1500ms);
+    EXPECT_EQ(terminal, (std::vector<std::string>{"activate", "type:3"}));
+}
+
+TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {
+    notification("n1", "idle_prompt");
+    show();
+    auto* shown = detail<NotificationDetailView>();
+    ASSERT_NE(shown, nullptr);
+    auto* field = shown->findChild<SendTextField*>();
+    ASSERT_NE(field, nullptr);
+    // Spaces alone send nothing; Return in the field sends the trimmed text, not the footer's action.
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "   ");
+    EXPECT_FALSE(field->sendButton()->isEnabled());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(terminal.empty());
+    EXPECT_EQ(store.notifications().size(), 1u);
+    QTest::keyClicks(field->editor(), "run it  ");
+    press(Qt::Key_Return);
+    EXPECT_EQ(terminal, std::vector<std::string>{"type:run it"});
+    EXPECT_TRUE(store.notifications().empty());
+
+    terminal.clear();
+    notification("n2", "idle_prompt");
+    QApplication::processEvents();
+    ASSERT_NE(detail<NotificationDetailView>(), nullptr);
+    view->setFocus();
+    press(Qt::Key_Right);
+    EXPECT_EQ(detail<NotificationDetailView>()->footer()->effectiveFocus(), FooterButton::openInTerminal);
+    press(Qt::Key_Return);
+    EXPECT_EQ(terminal, std::vector<std::string>{"focus"});
+    EXPECT_TRUE(store.notifications().empty());
+}
+
+TEST_F(PanelViewsTest, DeletingARowThatIsNotSelectedKeepsTheSelection) {
+    request("r1", "Bash", {}, false, "s1");
+    request("r2", "Edit", {}, false, "s2");
+    show();
+    view->select(SidebarItem::request("r1"));
+    QApplication::processEvents();
+    QWidget* row = view->sidebar()->row(SidebarItem::request("r2"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->findChild<QWidget*>("deleteButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(answers["r2"], std::vector<std::string>{deny});
+    EXPECT_EQ(view->selection().selectedItem(), SidebarItem::request("r1"));
+    ASSERT_NE(detail<RequestDetailView>(), nullptr);
+    EXPECT_EQ(detail<RequestDetailView>()->request()->id, "r1");
+}
+
+TEST_F(PanelViewsTest, RenamingASessionSurvivesStoreChangesAndEscapeStoresNothing) {
+    store.trackSession("s1", "/w/api", std::nullopt);
+    show();
+    view->sessionsSection()->startRenaming("s1");
+    QLineEdit* field = view->sessionsSection()->renameField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "X");
+    store.trackSession("s2", "/w/web", std::nullopt);  // a hook arrives meanwhile
+    QApplication::processEvents();
+    field = view->sessionsSection()->renameField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "apiX");
+    QTest::keyClick(field, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(store.sessions().at("s1").customName);
+    EXPECT_EQ(view->sessionsSection()->renameField(), nullptr);
+
+    view->sessionsSection()->startRenaming("s1");
+    field = view->sessionsSection()->renameField();
+    field->setText("  Backend ");
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(store.sessions().at("s1").customName, std::optional<std::string>("Backend"));
+}
+
+}  // namespace
+}  // namespace kestrine
