@@ -1,13 +1,17 @@
 #include "app/KestrineApp.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QGuiApplication>
 
 #include "app/ServerLauncher.h"
+#include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
+#include "gui/panel/ContentView.h"
+#include "gui/panel/PanelKeyFilter.h"
 #include "gui/style/SymbolIcons.h"
 #include "platform/PlatformFactory.h"
 
@@ -26,6 +30,8 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
     QObject::connect(&sessionCleanup_, &QTimer::timeout, this, [this] { store_->cleanupStaleSessions(); });
     sessionCleanup_.start();
 
+    if (QGuiApplication::platformName() != "offscreen") buildPanel();
+
     HookServer::Options options;
     if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
         // Without a token no hook can be accepted; the health check still tells other copies we run.
@@ -36,10 +42,37 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
 }
 
+void KestrineApp::buildPanel() {
+    actions_ = std::make_unique<PanelActions>(*store_, mainQueue_, [this] {
+        if (panel_) {
+            panel_->raise();
+            panel_->activateWindow();
+        }
+    });
+    panel_ = std::make_unique<ContentView>(*actions_, clock_, BodyStyleSettings::shared());
+    panel_->setWindowTitle("Kestrine");
+    panel_->resize(panel_->panelSize().boundedTo(QSize(panel_->panelSize().width(), 700)));
+    panelKeys_ = std::make_unique<PanelKeyFilter>(panel_.get());
+    qApp->installEventFilter(panelKeys_.get());
+    store_->onNewRequest = [this] { showPanel(); };
+    store_->onDismissPanel = [this] { panel_->hide(); };
+}
+
+void KestrineApp::showPanel() {
+    if (!panel_->isVisible()) {
+        panel_->show();
+        panel_->contentShown();
+    }
+    panel_->raise();
+    panel_->activateWindow();
+}
+
 KestrineApp::~KestrineApp() {
     // The server thread stops before the store goes; requests still waiting then end with their
     // connection closed, and Claude Code falls back to asking in its own terminal.
     launcher_.reset();
+    panelKeys_.reset();
+    panel_.reset();
 }
 
 }  // namespace kestrine

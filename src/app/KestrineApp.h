@@ -13,6 +13,9 @@
 
 namespace kestrine {
 
+class ContentView;
+class PanelActions;
+class PanelKeyFilter;
 class ServerLauncher;
 
 // The application's root: the shared store, the appearance, the terminal bridge and the hook
@@ -25,6 +28,11 @@ public:
     RequestStore& store() { return *store_; }
 
 private:
+    // Until the tray shell arrives the panel lives in an ordinary window that opens when a request
+    // arrives and closes when nothing is left to answer.
+    void buildPanel();
+    void showPanel();
+
     // Sounds are announced through the store; the tray brings the bundled sounds that play them.
     class QuietSoundPlayer final : public SoundPlayer {
     public:
@@ -39,6 +47,9 @@ private:
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;
     std::unique_ptr<ServerLauncher> launcher_;
+    std::unique_ptr<PanelActions> actions_;
+    std::unique_ptr<ContentView> panel_;
+    std::unique_ptr<PanelKeyFilter> panelKeys_;
 };
 
 }  // namespace kestrine
