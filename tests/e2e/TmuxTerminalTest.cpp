@@ -102,8 +102,8 @@ protected:
     }
 
     // Starts the stand-in agent in a new session (the first) or a new window, and waits until it holds
-    // its transcript open.
-    Agent startAgent(const std::string& name) {
+    // its transcript open (and, recording raw bytes, until its terminal modes are set).
+    Agent startAgent(const std::string& name, bool raw = false) {
         Agent agent;
         agent.folder = root_ / ("project " + name);
         fs::create_directory(agent.folder);
@@ -120,6 +120,8 @@ protected:
              {agent.folder, fs::path(KESTRINE_FAKE_CLAUDE), agent.transcript, agent.record}) {
             args.push_back(arg.string());
         }
+        if (raw)
+            args.push_back("raw");
         const ProcessRunner::Result result = tmux(args);
         EXPECT_TRUE(result.succeeded()) << "is tmux installed?";
         const std::string line = Text::trimWhitespaceAndNewlines(result.output);
@@ -130,7 +132,23 @@ protected:
             const auto pid = processes.firstProcessHolding(agent.transcript.string());
             return pid && processes.terminalOf(*pid) == agent.tty;
         }));
+        if (raw) {
+            EXPECT_TRUE(test::eventually([&] {
+                return tmux({"capture-pane", "-p", "-t", agent.pane}).output.find("ready") != std::string::npos;
+            }));
+        }
         return agent;
+    }
+
+    // Waits until the raw record holds as many bytes as `bytes`, then compares.
+    bool arrivesRaw(const Agent& agent, const std::string& bytes) {
+        auto read = [&] {
+            std::ifstream in(agent.record, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const bool enough = test::eventually([&] { return read().size() >= bytes.size(); });
+        EXPECT_EQ(read(), bytes);
+        return enough && read() == bytes;
     }
 
     bool arrives(const Agent& agent, const std::vector<std::string>& lines) {
@@ -192,6 +210,51 @@ TEST_F(TmuxTerminalTest, TwoStepSendArrivesInOrder) {
     queue_.advance(1ms);
     EXPECT_EQ(done, true);
     EXPECT_TRUE(arrives(agent, {"2", "free text answer"}));
+}
+
+TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
+    const Agent agent = startAgent("raw", true);
+    const std::string folder = agent.folder.string(), transcript = agent.transcript.string();
+
+    // A digit and Enter are two key presses, never wrapped in the paste markers.
+    ASSERT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, folder, transcript));
+    ASSERT_TRUE(arrivesRaw(agent, "2\r"));
+    ASSERT_TRUE(TerminalBridge::sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
+                                         folder, transcript));
+    std::string expected = "2\r\x1b[B\x1b[A\x1b[D\x1b[C\t\x1b[Z\x1b 09";
+    ASSERT_TRUE(arrivesRaw(agent, expected));
+
+    // Text is one bracketed paste, then Enter.
+    ASSERT_TRUE(TerminalBridge::sendText("2", folder, transcript));
+    expected += "\x1b[200~2\x1b[201~\r";
+    ASSERT_TRUE(arrivesRaw(agent, expected));
+
+    // Names outside the vocabulary (an option, a command separator, a tmux command, a key tmux knows but
+    // we do not, literal text) refuse the whole sequence: nothing reaches the pane.
+    for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
+             {"-l"}, {"2", ";", "kill-server"}, {"kill-server"}, {"C-c"}, {"Enter", "hello"}, {"enter"}, {}}) {
+        EXPECT_FALSE(TerminalBridge::sendKeys(keys, folder, transcript)) << keys.size();
+        // The backend refuses them on its own too, whoever calls it.
+        EXPECT_FALSE(backend_->sendKeys(keys, folder, agent.tty).has_value()) << keys.size();
+    }
+    // The refused sequences came before this marker, which is the only thing that arrives after them.
+    ASSERT_TRUE(TerminalBridge::sendKeys({"7"}, folder, transcript));
+    ASSERT_TRUE(arrivesRaw(agent, expected + "7"));
+    EXPECT_EQ(tmux({"list-sessions", "-F", "#{session_name}"}).output, "agents\n");
+
+    // Delayed keys go through the main queue.
+    std::optional<bool> done;
+    TerminalBridge::sendKeysAfter(700ms, {"1"}, folder, transcript, [&](bool ok) { done = ok; });
+    queue_.advance(699ms);
+    EXPECT_FALSE(done.has_value());
+    queue_.advance(1ms);
+    EXPECT_EQ(done, true);
+    EXPECT_TRUE(arrivesRaw(agent, expected + "71"));
+
+    bool logged = false;
+    for (const std::string& line : readLines(root_ / "kestrine.log"))
+        logged = logged || line.find("sendKeys: 2 Enter \u2192 cwd: " + folder) != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(TmuxTerminalTest, ChoosesThePaneByDeviceThenByFolder) {

@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* decisionPrefix = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":")";
 constexpr const char* decisionSuffix = R"("}}})";
+constexpr const char* denialPrefix =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny","message":)";
+constexpr const char* denialSuffix = "}}}";
 constexpr const char* alwaysPrefix =
     R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedPermissions":)";
 constexpr const char* alwaysSuffix = "}}}";
@@ -18,6 +21,12 @@ constexpr const char* fallbackSuffix = "}]}}}";
 
 HookResponse HookResponse::permissionDecision(PermissionBehavior behavior) {
     return HookResponse{std::string(decisionPrefix) + text(behavior) + decisionSuffix};
+}
+
+HookResponse HookResponse::permissionDenial(const std::string& message) {
+    const std::string quoted =
+        nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return HookResponse{std::string(denialPrefix) + quoted + denialSuffix};
 }
 
 HookResponse HookResponse::permissionDecisionAlways(const std::optional<std::vector<AnyCodable>>& permissionSuggestions,

@@ -9,13 +9,18 @@
 
 namespace kestrine {
 
-// The body sent back for a permission request, byte for byte. No answer ever carries user text other
-// than the tool name and the suggestions Claude Code itself offered.
+// The body sent back for a permission request, byte for byte. The only text an answer carries is the
+// tool name and the suggestions Claude Code itself offered, and the message the user wrote for a denial.
 struct HookResponse {
     std::string json;
 
     // The answer for allow or deny (allowAlways is answered by permissionDecisionAlways).
     static HookResponse permissionDecision(PermissionBehavior behavior);
+
+    // Deny, telling the agent why: Claude Code hands `message` to the model as the tool's error result
+    // (for ExitPlanMode the session stays in plan mode and the model revises its plan). The message is a
+    // JSON string; bytes that are not UTF-8 become U+FFFD.
+    static HookResponse permissionDenial(const std::string& message);
 
     // Allow, and remember: the suggestions go back unchanged as "updatedPermissions"; without them, a
     // rule that always allows the tool.

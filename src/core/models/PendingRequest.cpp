@@ -36,6 +36,16 @@ void PendingRequest::respond(PermissionBehavior behavior) {
     } else {
         answer = HookResponse::permissionDecision(behavior);
     }
+    send(answer);
+}
+
+void PendingRequest::respondDenying(const std::string& message) {
+    if (hasResponded_) return;
+    hasResponded_ = true;
+    send(HookResponse::permissionDenial(message));
+}
+
+void PendingRequest::send(const HookResponse& answer) {
     Log::line("[PendingRequest] Responding with: " + answer.json);
 
     // One-shot: release the waiting exchange's resources as soon as it has its answer.

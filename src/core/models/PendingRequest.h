@@ -38,10 +38,15 @@ public:
 
     // Sends the decision to the waiting hook; a second answer is ignored. Main thread only.
     void respond(PermissionBehavior behavior);
+    // Denies with a message for the agent (the user's feedback on a plan, say); answers once, like
+    // respond. Main thread only.
+    void respondDenying(const std::string& message);
 
     std::string projectName(const RequestStore& store) const;
 
 private:
+    void send(const HookResponse& answer);
+
     Continuation continuation_;
     bool hasResponded_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/terminal/TerminalKeys.h"
 #include "core/terminal/TerminalLog.h"
 #include "core/terminal/TerminalScripts.h"
 
@@ -119,6 +120,11 @@ bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& te
         }
     }
 
+    return pasteThroughScripts(services, text, cwd, tty);
+}
+
+bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std::string& text,
+                                         const std::string& cwd, const std::optional<std::string>& tty) {
     Clipboard& clipboard = *services->clipboard;
     const std::optional<std::string> saved = clipboard.text();
     clipboard.clear();
@@ -159,6 +165,59 @@ void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string
             if (done)
                 done(firstTaken && secondTaken);
         });
+}
+
+bool TerminalBridge::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                              const std::string& transcriptPath) {
+    const ServicesPtr services = current();
+    return services && sendKeys(services, keys, cwd, transcriptPath);
+}
+
+bool TerminalBridge::sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
+                              const std::string& cwd, const std::string& transcriptPath) {
+    logToFile(*services, "sendKeys: " + TerminalKeys::describe(keys) + " \u2192 cwd: " + cwd +
+                             ", transcript: " + transcriptPath);
+    if (keys.empty()) {
+        logToFile(*services, "sendKeys: refused: no keys");
+        return false;
+    }
+    if (const auto unknown = TerminalKeys::firstUnknown(keys)) {
+        logToFile(*services, "sendKeys: refused: unknown key \"" + TerminalKeys::describe({*unknown}) + "\"");
+        return false;
+    }
+    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
+    for (const auto& terminal : services->terminals) {
+        if (auto target = terminal->sendKeys(keys, cwd, tty)) {
+            logToFile(*services, "sendKeys: pressed in " + *target);
+            return true;
+        }
+    }
+    const std::optional<std::string> digits = TerminalKeys::asDigitText(keys);
+    if (!digits) {
+        logToFile(*services, "sendKeys: no terminal takes these keys");
+        activateTerminal(*services);
+        return false;
+    }
+    logToFile(*services, "sendKeys: typing \"" + *digits + "\" as text");
+    return pasteThroughScripts(services, *digits, cwd, tty);
+}
+
+void TerminalBridge::sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys,
+                                   std::string cwd, std::string transcriptPath,
+                                   std::function<void(bool)> done) {
+    const ServicesPtr services = current();
+    if (!services) {
+        if (done)
+            done(false);
+        return;
+    }
+    services->mainQueue->postAfter(delay,
+                                   [services, keys = std::move(keys), cwd = std::move(cwd),
+                                    transcriptPath = std::move(transcriptPath), done = std::move(done)] {
+                                       const bool taken = sendKeys(services, keys, cwd, transcriptPath);
+                                       if (done)
+                                           done(taken);
+                                   });
 }
 
 void TerminalBridge::focusTerminalTab(const std::string& cwd, const std::string& transcriptPath,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,6 +52,17 @@ public:
     // Sends `first`, then `second` 1.5 seconds later; `done` (optional) hears whether both were taken.
     static void sendTextTwoStep(const std::string& first, const std::string& second, const std::string& cwd,
                                 const std::string& transcriptPath, std::function<void(bool)> done = {});
+    // Presses `keys` (see TerminalKeys for the names) in the agent's terminal: the choices of Claude Code's
+    // dialogs, pickers and plan prompt are keys, and a pasted digit would be taken as text there. A key
+    // outside the vocabulary refuses the whole sequence. Terminals driven only through AppleScript can
+    // type text alone: there a sequence of digits (with or without a final Enter) is typed as the digit
+    // text and submitted, and any other sequence is not sent. Gives whether a terminal took the keys.
+    static bool sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                         const std::string& transcriptPath);
+    // The same after `delay` on the main queue (the screen that takes the keys may not be up yet);
+    // `done` (optional) hears whether a terminal took them.
+    static void sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys, std::string cwd,
+                              std::string transcriptPath, std::function<void(bool)> done = {});
     // Brings the agent's terminal to the front. The scripts run in the background; `done` (optional)
     // hears on the main queue whether a tab or pane was found.
     static void focusTerminalTab(const std::string& cwd, const std::string& transcriptPath,
@@ -67,6 +79,12 @@ private:
     static std::optional<std::string> resolveTty(const Services& services, const std::string& transcriptPath);
     static bool sendText(const ServicesPtr& services, const std::string& text, const std::string& cwd,
                          const std::string& transcriptPath);
+    static bool sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
+                         const std::string& cwd, const std::string& transcriptPath);
+    // Puts `text` on the clipboard and has the first AppleScript terminal that finds the agent paste it;
+    // the clipboard is restored later. Activates a terminal when none took it.
+    static bool pasteThroughScripts(const ServicesPtr& services, const std::string& text,
+                                    const std::string& cwd, const std::optional<std::string>& tty);
     static bool runAppleScript(const Services& services, const std::string& source);
     static bool sendiTerm2Paste(const Services& services, const std::string& cwd, const std::string& tty);
     static bool focusiTerm2(const Services& services, const std::string& cwd, const std::string& tty);

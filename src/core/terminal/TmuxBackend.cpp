@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/terminal/TerminalKeys.h"
 #include "core/terminal/TerminalTargetPicker.h"
+#include "core/util/Log.h"
 #include "core/util/ProcessRunner.h"
 #include "core/util/Uuid.h"
 
@@ -156,6 +158,27 @@ std::optional<std::string> TmuxBackend::sendText(const std::string& text, const 
     // types it a second time.
     if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
         return found->description + ", Enter failed";
+    return found->description;
+}
+
+std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                                                 const std::optional<std::string>& tty) {
+    // The vocabulary's names are tmux's own key names. Anything else could be an option ("-X"), a
+    // command separator (";") or a word tmux types letter by letter, so it never reaches tmux.
+    if (keys.empty())
+        return std::nullopt;
+    if (const auto unknown = TerminalKeys::firstUnknown(keys)) {
+        Log::line("[TmuxBackend] refused to send keys: \"" + TerminalKeys::describe({*unknown}) + "\"");
+        return std::nullopt;
+    }
+    const auto found = findPane(cwd, tty);
+    if (!found)
+        return std::nullopt;
+    // "--" ends the options: every later argument is a key.
+    std::vector<std::string> args = {"send-keys", "-t", found->pane.id, "--"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    if (!tmux(found->pane.socket, std::move(args)))
+        return std::nullopt;
     return found->description;
 }
 

@@ -13,7 +13,7 @@ namespace kestrine {
 
 // Drives tmux: finds the agent's pane on any tmux server the user runs, delivers the text through a
 // named paste buffer loaded from standard input (so the text is never a command argument and never
-// read as key names), pastes it into the pane and presses Enter.
+// read as key names), pastes it into the pane and presses Enter. Key presses go by their tmux names.
 class TmuxBackend final : public TerminalBackend {
 public:
     struct Pane {
@@ -33,6 +33,8 @@ public:
 
     std::string name() const override { return "tmux"; }
     std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
+                                        const std::optional<std::string>& tty) override;
+    std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
                                         const std::optional<std::string>& tty) override;
     std::optional<std::string> focus(const std::string& cwd, const std::optional<std::string>& tty) override;
 

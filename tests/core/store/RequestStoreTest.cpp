@@ -83,6 +83,31 @@ TEST_F(RequestStoreTest, UnansweredRequestIsDeniedAfterFiveMinutesAndTheEmptyPan
     EXPECT_NE(answersOf[answered->id]->front().find("\"allow\""), std::string::npos);
 }
 
+TEST_F(RequestStoreTest, ADenialWithAMessageAnswersOnceLikeAnyOtherAnswer) {
+    const std::string denyWithMessage =
+        R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny","message":"use \"tabs\""}}})";
+    const auto first = request("s1", "ExitPlanMode");
+    first->respondDenying("use \"tabs\"");
+    first->respond(PermissionBehavior::allow);
+    first->respondDenying("again");
+    EXPECT_TRUE(first->hasResponded());
+    EXPECT_EQ(*answersOf[first->id], std::vector<std::string>{denyWithMessage});
+
+    const auto second = request("s2", "ExitPlanMode");
+    second->respond(PermissionBehavior::allow);
+    second->respondDenying("too late");
+    ASSERT_EQ(answersOf[second->id]->size(), 1u);
+    EXPECT_NE(answersOf[second->id]->front().find("\"allow\""), std::string::npos);
+
+    // Answered with a message, a request is not denied a second time when it is replaced or times out.
+    const auto third = request("s3", "ExitPlanMode");
+    store.addRequest(third);
+    third->respondDenying("m");
+    store.addRequest(request("s3"));
+    queue.advance(300s);
+    EXPECT_EQ(answersOf[third->id]->size(), 1u);
+}
+
 TEST_F(RequestStoreTest, PanelClosesOnlyAfterTheListsEmptyAndNotOnStaleDenial) {
     int dismissed = 0;
     store.onDismissPanel = [&] { ++dismissed; };

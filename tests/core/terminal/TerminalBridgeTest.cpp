@@ -44,6 +44,14 @@ public:
         calls.push_back("send:" + text + "|" + cwd + "|" + tty.value_or("-"));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
     }
+    std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                                        const std::optional<std::string>& tty) override {
+        std::string joined;
+        for (const std::string& key : keys)
+            joined += "[" + key + "]";
+        calls.push_back("keys:" + joined + "|" + cwd + "|" + tty.value_or("-"));
+        return takes ? std::optional<std::string>("fake pane") : std::nullopt;
+    }
     std::optional<std::string> focus(const std::string& cwd, const std::optional<std::string>& tty) override {
         calls.push_back("focus:" + cwd + "|" + tty.value_or("-"));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
@@ -286,6 +294,108 @@ TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "sendTextTwoStep: first=\"1\", then=\"free text\" \u2192 cwd: /w");
     EXPECT_EQ(messages.back(), "sendText: \"free text\" \u2192 cwd: /w, transcript: ");
+}
+
+TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalAsKeys) {
+    processes->holders["/t/session.jsonl"] = 4242;
+    processes->terminals[4242] = "/dev/pts/7";
+    terminal->takes = true;
+    install({TerminalBridge::iTerm2BundleIdentifier});
+
+    EXPECT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, "/w", "/t/session.jsonl"));
+    EXPECT_TRUE(TerminalBridge::sendKeys(
+        {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"}, "/w", ""));
+    EXPECT_EQ(terminal->calls, (std::vector<std::string>{
+                                   "keys:[2][Enter]|/w|/dev/pts/7",
+                                   "keys:[Down][Down][BTab][Escape][Space][Tab][Up][Left][Right]|/w|-",
+                               }));
+    EXPECT_TRUE(clipboard->changes().empty());
+    EXPECT_TRUE(scripts->sources().empty());
+    const auto messages = logMessages();
+    ASSERT_GE(messages.size(), 5u);
+    EXPECT_EQ(messages[0], "sendKeys: 2 Enter \u2192 cwd: /w, transcript: /t/session.jsonl");
+    EXPECT_EQ(messages[4], "sendKeys: pressed in fake pane");
+    EXPECT_EQ(messages.back(), "sendKeys: pressed in fake pane");
+}
+
+TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
+    terminal->takes = true;
+    install({TerminalBridge::iTerm2BundleIdentifier});
+    struct Case {
+        std::vector<std::string> keys;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {{}, "sendKeys: refused: no keys"},
+        {{"2", "-t"}, "sendKeys: refused: unknown key \"-t\""},
+        {{";"}, "sendKeys: refused: unknown key \";\""},
+        {{"1", "kill-server"}, "sendKeys: refused: unknown key \"kill-server\""},
+        {{"C-c"}, "sendKeys: refused: unknown key \"C-c\""},
+        {{"12"}, "sendKeys: refused: unknown key \"12\""},
+        {{"enter"}, "sendKeys: refused: unknown key \"enter\""},
+        {{""}, "sendKeys: refused: unknown key \"\""},
+        {{"Enter\nrm -rf ~"}, "sendKeys: refused: unknown key \"Enter\\x0arm -rf ~\""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(home.path() / "kestrine.log");
+        EXPECT_FALSE(TerminalBridge::sendKeys(c.keys, "/w", "")) << c.logged;
+        const auto messages = logMessages();
+        ASSERT_EQ(messages.size(), 2u) << c.logged;  // each on one line
+        EXPECT_EQ(messages[1], c.logged);
+    }
+    EXPECT_TRUE(terminal->calls.empty());
+    EXPECT_TRUE(clipboard->changes().empty());
+    EXPECT_TRUE(scripts->sources().empty());
+    EXPECT_TRUE(workspace->actions().empty());
+}
+
+TEST_F(TerminalBridgeTest, ScriptTerminalsTypeDigitKeysAsTextAndNothingElse) {
+    const std::string apple = TerminalBridge::terminalBundleIdentifier;
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<std::string> clipboard;  // what was pasted, or nothing
+    };
+    const Case cases[] = {
+        {{"2"}, {"clear", "set:2", "clear", "set:saved"}},
+        {{"3", "Enter"}, {"clear", "set:3", "clear", "set:saved"}},
+        {{"1", "0", "Enter"}, {"clear", "set:10", "clear", "set:saved"}},
+        {{"Enter"}, {}},
+        {{"2", "Enter", "1"}, {}},
+        {{"Down", "Enter"}, {}},
+        {{"Escape"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.size() > 0 ? c.keys.front() : "");
+        answers["terminal-paste"] = {true, ""};
+        install({apple});
+        const bool taken = TerminalBridge::sendKeys(c.keys, "/w", "");
+        queue.advance(500ms);
+        EXPECT_EQ(taken, !c.clipboard.empty());
+        EXPECT_EQ(clipboard->changes(), c.clipboard);
+        // A sequence no terminal can take still brings a terminal forward for the user.
+        EXPECT_EQ(workspace->actions(), c.clipboard.empty() ? std::vector<std::string>{"activate:" + apple}
+                                                            : std::vector<std::string>{});
+    }
+    // The direct terminal was asked first every time.
+    EXPECT_EQ(terminal->calls.size(), std::size(cases));
+}
+
+TEST_F(TerminalBridgeTest, DelayedKeysWaitOnTheMainQueue) {
+    terminal->takes = true;
+    install({});
+    std::optional<bool> result;
+    TerminalBridge::sendKeysAfter(800ms, {"1"}, "/w", "", [&](bool ok) { result = ok; });
+    queue.advance(799ms);
+    EXPECT_TRUE(terminal->calls.empty());
+    EXPECT_FALSE(result.has_value());
+    queue.advance(1ms);
+    EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[1]|/w|-"});
+    EXPECT_EQ(result, true);
+
+    // Refused keys are reported through `done` too.
+    TerminalBridge::sendKeysAfter(0ms, {"x"}, "/w", "", [&](bool ok) { result = ok; });
+    queue.advance(0ms);
+    EXPECT_EQ(result, false);
 }
 
 TEST_F(TerminalBridgeTest, FocusRunsItsScriptsInTheBackgroundAndNeverTriesWarp) {
