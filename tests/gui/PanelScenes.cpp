@@ -30,6 +30,7 @@ struct Scene : test::StoreEnvironment {
         terminal.sendText = [](const std::string&, const std::string&, const std::string&) { return true; };
         terminal.sendTextTwoStep = [](const std::string&, const std::string&, const std::string&, const std::string&) {};
         terminal.focus = [](const std::string&, const std::string&) {};
+        terminal.sendKeys = [](const std::vector<std::string>&, const std::string&, const std::string&) { return true; };
         return terminal;
     }
 

@@ -54,6 +54,10 @@ protected:
         recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string&,
                                           const std::string&) { terminal.push_back("two:" + first + "," + second); };
         recorder.focus = [this](const std::string&, const std::string&) { terminal.push_back("focus"); };
+        recorder.sendKeys = [this](const std::vector<std::string>& keys, const std::string&, const std::string&) {
+            for (const auto& key : keys) terminal.push_back("key:" + key);
+            return true;
+        };
         return recorder;
     }
 

@@ -18,6 +18,8 @@ PanelActions::Terminal PanelActions::Terminal::bridge() {
     terminal.focus = [](const std::string& cwd, const std::string& transcriptPath) {
         TerminalBridge::focusTerminalTab(cwd, transcriptPath);
     };
+    terminal.sendKeys = [](const std::vector<std::string>& keys, const std::string& cwd,
+                           const std::string& transcriptPath) { return TerminalBridge::sendKeys(keys, cwd, transcriptPath); };
     return terminal;
 }
 
@@ -63,6 +65,25 @@ void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& reques
     });
     const auto sendText = terminal_.sendText;
     mainQueue_.postAfter(kTypingDelay, [sendText, text, cwd, transcriptPath] { sendText(text, cwd, transcriptPath); });
+}
+
+void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
+                              std::chrono::milliseconds keyDelay) {
+    const std::string cwd = request->cwd;
+    const std::string transcriptPath = request->transcriptPath;
+    answer(request, PermissionBehavior::allow);
+    const auto sendKeys = terminal_.sendKeys;
+    mainQueue_.postAfter(keyDelay, [sendKeys, keys, cwd, transcriptPath] { sendKeys(keys, cwd, transcriptPath); });
+    const auto activate = activateApplication_;
+    mainQueue_.postAfter(kActivationDelay, [activate] {
+        if (activate) activate();
+    });
+}
+
+void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback) {
+    const std::shared_ptr<PendingRequest> keep = request;
+    keep->respondDenying(feedback);
+    store_.removeRequest(keep->id);
 }
 
 void PanelActions::sendReply(const NotificationEntry& entry, const std::string& text) {

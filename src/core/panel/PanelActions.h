@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/models/NotificationEntry.h"
 #include "core/models/PermissionBehavior.h"
@@ -31,6 +32,10 @@ public:
                            const std::string& transcriptPath)>
             sendTextTwoStep;
         std::function<void(const std::string& cwd, const std::string& transcriptPath)> focus;
+        // Key presses, for the choices of the agent's own prompts.
+        std::function<bool(const std::vector<std::string>& keys, const std::string& cwd,
+                           const std::string& transcriptPath)>
+            sendKeys;
 
         static Terminal bridge();
     };
@@ -46,6 +51,13 @@ public:
     // Allows the question tool, brings the panel back, and types the answer once the agent shows its
     // own question prompt.
     void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::string& text);
+
+    // Allows the plan and, once the agent shows its prompt for how to go on, presses the keys that
+    // select the user's choice there.
+    void choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
+                    std::chrono::milliseconds keyDelay);
+    // Feedback on a plan goes back with the refusal, so the agent stays in plan mode and reads it.
+    void sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback);
 
     // Types the reply into the session's terminal and takes the notification off the list.
     void sendReply(const NotificationEntry& entry, const std::string& text);

@@ -29,6 +29,12 @@ protected:
         terminal.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string& cwd,
                                           const std::string&) { events.push_back("two:" + first + "," + second + "@" + cwd); };
         terminal.focus = [this](const std::string& cwd, const std::string&) { events.push_back("focus@" + cwd); };
+        terminal.sendKeys = [this](const std::vector<std::string>& keys, const std::string& cwd, const std::string&) {
+            std::string joined;
+            for (const auto& key : keys) joined += (joined.empty() ? "" : " ") + key;
+            events.push_back("keys:" + joined + "@" + cwd);
+            return true;
+        };
         return terminal;
     }
 
@@ -78,6 +84,31 @@ TEST_F(PanelActionsTest, AnsweredQuestionsAllowThenActivateThenTypeInVirtualTime
     EXPECT_EQ(events.size(), 1u);
     queue.advance(1ms);
     EXPECT_EQ(events, (std::vector<std::string>{"activate", "type:2\n1,3@/w/api|/t.jsonl"}));
+}
+
+TEST_F(PanelActionsTest, APlanChoiceAllowsThenPressesItsKeysOnceThePromptIsUp) {
+    const auto request = add("ExitPlanMode");
+    actions.choosePlan(request, {"2"}, 800ms);
+    EXPECT_EQ(answers, std::vector<std::string>{allow});
+    EXPECT_TRUE(store.pendingRequests().empty());
+    queue.advance(300ms);
+    EXPECT_EQ(events, std::vector<std::string>{"activate"});
+    queue.advance(499ms);
+    EXPECT_EQ(events.size(), 1u);
+    queue.advance(1ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "keys:2@/w/api"}));
+}
+
+TEST_F(PanelActionsTest, PlanFeedbackGoesBackWithTheRefusalAndTypesNothing) {
+    const auto request = add("ExitPlanMode");
+    actions.sendPlanFeedback(request, "Split step 2 \"in two\"");
+    ASSERT_EQ(answers.size(), 1u);
+    const auto decision = nlohmann::json::parse(answers[0]).at("hookSpecificOutput").at("decision");
+    EXPECT_EQ(decision.at("behavior"), "deny");
+    EXPECT_EQ(decision.at("message"), "Split step 2 \"in two\"");
+    EXPECT_TRUE(store.pendingRequests().empty());
+    queue.advance(5s);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(PanelActionsTest, NotificationRepliesTypeThenRemoveAndFreeTextPicksItsOptionFirst) {
