@@ -111,7 +111,7 @@ bool AppDefaults::hasValue(const std::string& key) const { return lookup(key) !=
 void AppDefaults::store(const std::string& key, json value) {
     values_[key] = std::move(value);
     save();
-    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+    observers_.notify(key);
 }
 
 void AppDefaults::set(const std::string& key, bool value) { store(key, value); }
@@ -122,14 +122,13 @@ void AppDefaults::set(const std::string& key, const std::string& value) { store(
 void AppDefaults::remove(const std::string& key) {
     if (values_.erase(key) == 0) return;
     save();
-    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+    observers_.notify(key);
 }
 
 int AppDefaults::subscribe(std::function<void(const std::string&)> observer) {
-    observers_[++nextToken_] = std::move(observer);
-    return nextToken_;
+    return observers_.add(std::move(observer));
 }
 
-void AppDefaults::unsubscribe(int token) { observers_.erase(token); }
+void AppDefaults::unsubscribe(int token) { observers_.remove(token); }
 
 }  // namespace kestrine

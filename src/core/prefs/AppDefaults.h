@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "core/util/ObserverList.h"
 
 namespace kestrine {
 
@@ -53,8 +54,7 @@ private:
     bool readOnly_ = false;  // the file exists but could not be read or set aside
     nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
-    std::map<int, std::function<void(const std::string&)>> observers_;
-    int nextToken_ = 0;
+    ObserverList<const std::string&> observers_;
 };
 
 }  // namespace kestrine

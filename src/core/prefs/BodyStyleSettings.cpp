@@ -194,17 +194,15 @@ void BodyStyleSettings::setAppearanceApplier(std::function<void(Appearance)> app
 }
 
 int BodyStyleSettings::subscribe(std::function<void()> observer) {
-    observers_[++nextToken_] = std::move(observer);
-    return nextToken_;
+    return observers_.add(std::move(observer));
 }
 
 void BodyStyleSettings::unsubscribe(int token) {
-    observers_.erase(token);
+    observers_.remove(token);
 }
 
 void BodyStyleSettings::notify() {
-    for (const auto& [token, observer] : std::map(observers_))
-        observer();
+    observers_.notify();
 }
 
 }  // namespace kestrine

@@ -140,6 +140,18 @@ TEST_F(BodyStyleSettingsTest, AppliesTheAppearanceWhenInstalledAndOnEveryChange)
     EXPECT_EQ(applied, (std::vector{Appearance::dark, Appearance::system, Appearance::light}));
 }
 
+// A view that rebuilds its children on a change may destroy a sibling observer mid-notification.
+TEST_F(BodyStyleSettingsTest, AnObserverRemovedDuringANotificationIsNotCalled) {
+    BodyStyleSettings settings(defaultsWith("{}"));
+    int second = 0;
+    int secondCalls = 0;
+    const int first = settings.subscribe([&] { settings.unsubscribe(second); });
+    second = settings.subscribe([&] { ++secondCalls; });
+    settings.setPanelWidth(1000);
+    EXPECT_EQ(secondCalls, 0);
+    settings.unsubscribe(first);
+}
+
 TEST_F(BodyStyleSettingsTest, CustomFontSizesComeFromAMatchingStyle) {
     const std::pair<TextStyle, TextStyle> cases[] = {
         {TextStyle::largeTitle, TextStyle::largeTitle},
