@@ -92,12 +92,10 @@ std::int64_t AppDefaults::integerValue(const std::string& key) const {
     return 0;
 }
 
-double AppDefaults::doubleValue(const std::string& key) const {
+std::optional<double> AppDefaults::numberValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    return 0;
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
 }
 
 std::optional<std::string> AppDefaults::stringValue(const std::string& key) const {

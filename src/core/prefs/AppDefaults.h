@@ -14,8 +14,9 @@ namespace kestrine {
 // The one preferences suite of the program: a JSON object of typed values, written atomically the
 // moment a value changes. Main thread only.
 //
-// Reading follows the usual defaults rules: an absent boolean is false, an absent integer or floating
-// point number 0, an absent text absent; registered defaults stand in for absent keys.
+// Reading follows the usual defaults rules: an absent boolean is false, an absent integer 0, an absent
+// text absent; registered defaults stand in for absent keys. A floating point number is absent unless
+// the key holds a number: a value of any other kind is no width or size to use.
 class AppDefaults {
 public:
     explicit AppDefaults(std::filesystem::path file);
@@ -26,7 +27,7 @@ public:
 
     bool boolValue(const std::string& key) const;
     std::int64_t integerValue(const std::string& key) const;
-    double doubleValue(const std::string& key) const;
+    std::optional<double> numberValue(const std::string& key) const;
     std::optional<std::string> stringValue(const std::string& key) const;
     bool hasValue(const std::string& key) const;
 

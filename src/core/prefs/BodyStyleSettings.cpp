@@ -93,10 +93,8 @@ TextStyle BodyStyleSettings::customFontSizeStyle(TextStyle style) {
 }
 
 BodyStyleSettings::BodyStyleSettings(AppDefaults& defaults) : defaults_(defaults) {
-    // A width stored as text (or missing) falls back to the default; any number is taken as it is.
-    if (defaults_.hasValue(kPanelWidthKey) && !defaults_.stringValue(kPanelWidthKey)) {
-        panelWidth_ = defaults_.doubleValue(kPanelWidthKey);
-    }
+    // Any number is taken as it is; a missing width or one of another kind falls back to the default.
+    panelWidth_ = defaults_.numberValue(kPanelWidthKey).value_or(kDefaultPanelWidth);
     if (const auto raw = defaults_.stringValue(kPanelPositionKey)) {
         panelPosition_ = panelPositionFromRaw(*raw).value_or(PanelPosition::menuBar);
     }

@@ -55,6 +55,11 @@ TEST_F(BodyStyleSettingsTest, LoadsStoredValuesAndIgnoresThoseOfTheWrongKind) {
          PanelPosition::fullscreen, Appearance::light},
         {R"({"panelWidth": "wide", "panelPosition": "top", "appAppearance": "Dark"})", 900,
          PanelPosition::menuBar, Appearance::system},
+        // Only a number is a width: null, true, an array or an object give the default.
+        {R"({"panelWidth": null})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": true})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": [1200]})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": {"value": 1200}})", 900, PanelPosition::menuBar, Appearance::system},
         {R"({"panelPosition": 3, "appAppearance": true})", 900, PanelPosition::menuBar, Appearance::system},
     };
     for (const auto& c : cases) {
