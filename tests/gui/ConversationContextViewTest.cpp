@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLayout>
+#include <cstdlib>
 
 #include "gui/content/MarkdownText.h"
 #include "gui/content/MessageBubble.h"
@@ -89,6 +92,58 @@ TEST(ConversationContextViewTest, AMissingTranscriptGivesZeroMessagesAndAnEmptyE
     EXPECT_EQ(countText(view), "(0 messages)");
     EXPECT_EQ(chevron(view), "chevron.down");
     EXPECT_TRUE(view.findChildren<MessageBubble*>().empty());
+}
+
+// The most opaque pixel a label draws onto a transparent image: the colour of its glyph stems.
+QColor strongestPixel(QWidget* label) {
+    QImage drawn(label->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);  // no background
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            if (pixel.alpha() > strongest.alpha())
+                strongest = pixel;
+        }
+    }
+    return strongest;
+}
+
+bool near(const QColor& drawn, const QColor& wanted) {
+    return std::abs(drawn.red() - wanted.red()) <= 3 && std::abs(drawn.green() - wanted.green()) <= 3 &&
+           std::abs(drawn.blue() - wanted.blue()) <= 3 && std::abs(drawn.alpha() - wanted.alpha()) <= 3;
+}
+
+// Labels inside a button take the button's text role unless told otherwise: the header must still
+// be drawn in the secondary colour, its count in the tertiary one.
+TEST(ConversationContextViewTest, TheHeaderIsDrawnInTheSecondaryAndTertiaryColours) {
+    FakeLoader loader;
+    loader.messages = {message("user", "Fix it")};
+    for (const QPalette& palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        QApplication::setPalette(palette);
+        ConversationContextView view("/t/session.jsonl", false, loader.function());
+        view.show();
+        QApplication::processEvents();
+        const struct {
+            const char* name;
+            NamedColor color;
+        } labels[] = {{"title", NamedColor::secondary},
+                      {"chevron", NamedColor::secondary},
+                      {"count", NamedColor::tertiary}};
+        for (const auto& expected : labels) {
+            auto* label = view.findChild<QLabel*>(expected.name);
+            ASSERT_NE(label, nullptr) << expected.name;
+            const QColor wanted = Theme::color(expected.color);
+            EXPECT_EQ(label->palette().color(label->foregroundRole()), wanted) << expected.name;
+            const QColor drawn = strongestPixel(label);
+            EXPECT_TRUE(near(drawn, wanted))
+                << expected.name << ": drawn " << drawn.name(QColor::HexArgb).toStdString() << ", wanted "
+                << wanted.name(QColor::HexArgb).toStdString();
+        }
+    }
+    QApplication::setPalette(Theme::lightPalette());
 }
 
 TEST(ConversationContextViewTest, BubblesShowTheRoleIconTextAndToolLinesInOrder) {

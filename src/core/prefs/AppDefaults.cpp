@@ -92,12 +92,10 @@ std::int64_t AppDefaults::integerValue(const std::string& key) const {
     return 0;
 }
 
-double AppDefaults::doubleValue(const std::string& key) const {
+std::optional<double> AppDefaults::numberValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    return 0;
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
 }
 
 std::optional<std::string> AppDefaults::stringValue(const std::string& key) const {
@@ -111,7 +109,7 @@ bool AppDefaults::hasValue(const std::string& key) const { return lookup(key) !=
 void AppDefaults::store(const std::string& key, json value) {
     values_[key] = std::move(value);
     save();
-    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+    observers_.notify(key);
 }
 
 void AppDefaults::set(const std::string& key, bool value) { store(key, value); }
@@ -122,14 +120,13 @@ void AppDefaults::set(const std::string& key, const std::string& value) { store(
 void AppDefaults::remove(const std::string& key) {
     if (values_.erase(key) == 0) return;
     save();
-    for (const auto& [token, observer] : std::map(observers_)) observer(key);
+    observers_.notify(key);
 }
 
 int AppDefaults::subscribe(std::function<void(const std::string&)> observer) {
-    observers_[++nextToken_] = std::move(observer);
-    return nextToken_;
+    return observers_.add(std::move(observer));
 }
 
-void AppDefaults::unsubscribe(int token) { observers_.erase(token); }
+void AppDefaults::unsubscribe(int token) { observers_.remove(token); }
 
 }  // namespace kestrine

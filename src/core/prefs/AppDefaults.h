@@ -3,18 +3,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "core/util/ObserverList.h"
 
 namespace kestrine {
 
 // The one preferences suite of the program: a JSON object of typed values, written atomically the
 // moment a value changes. Main thread only.
 //
-// Reading follows the usual defaults rules: an absent boolean is false, an absent integer or floating
-// point number 0, an absent text absent; registered defaults stand in for absent keys.
+// Reading follows the usual defaults rules: an absent boolean is false, an absent integer 0, an absent
+// text absent; registered defaults stand in for absent keys. A floating point number is absent unless
+// the key holds a number: a value of any other kind is no width or size to use.
 class AppDefaults {
 public:
     explicit AppDefaults(std::filesystem::path file);
@@ -25,7 +27,7 @@ public:
 
     bool boolValue(const std::string& key) const;
     std::int64_t integerValue(const std::string& key) const;
-    double doubleValue(const std::string& key) const;
+    std::optional<double> numberValue(const std::string& key) const;
     std::optional<std::string> stringValue(const std::string& key) const;
     bool hasValue(const std::string& key) const;
 
@@ -53,8 +55,7 @@ private:
     bool readOnly_ = false;  // the file exists but could not be read or set aside
     nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json registered_ = nlohmann::json::object();
-    std::map<int, std::function<void(const std::string&)>> observers_;
-    int nextToken_ = 0;
+    ObserverList<const std::string&> observers_;
 };
 
 }  // namespace kestrine

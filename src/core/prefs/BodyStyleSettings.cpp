@@ -93,10 +93,8 @@ TextStyle BodyStyleSettings::customFontSizeStyle(TextStyle style) {
 }
 
 BodyStyleSettings::BodyStyleSettings(AppDefaults& defaults) : defaults_(defaults) {
-    // A width stored as text (or missing) falls back to the default; any number is taken as it is.
-    if (defaults_.hasValue(kPanelWidthKey) && !defaults_.stringValue(kPanelWidthKey)) {
-        panelWidth_ = defaults_.doubleValue(kPanelWidthKey);
-    }
+    // Any number is taken as it is; a missing width or one of another kind falls back to the default.
+    panelWidth_ = defaults_.numberValue(kPanelWidthKey).value_or(kDefaultPanelWidth);
     if (const auto raw = defaults_.stringValue(kPanelPositionKey)) {
         panelPosition_ = panelPositionFromRaw(*raw).value_or(PanelPosition::menuBar);
     }
@@ -194,17 +192,15 @@ void BodyStyleSettings::setAppearanceApplier(std::function<void(Appearance)> app
 }
 
 int BodyStyleSettings::subscribe(std::function<void()> observer) {
-    observers_[++nextToken_] = std::move(observer);
-    return nextToken_;
+    return observers_.add(std::move(observer));
 }
 
 void BodyStyleSettings::unsubscribe(int token) {
-    observers_.erase(token);
+    observers_.remove(token);
 }
 
 void BodyStyleSettings::notify() {
-    for (const auto& [token, observer] : std::map(observers_))
-        observer();
+    observers_.notify();
 }
 
 }  // namespace kestrine

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/TextStyle.h"
 #include "core/util/Color.h"
+#include "core/util/ObserverList.h"
 
 namespace kestrine {
 
@@ -75,7 +75,7 @@ public:
     // that switches the application's palette.
     void setAppearanceApplier(std::function<void(Appearance)> applier);
 
-    // Called after every change of any field.
+    // Called after every change of any field; an observer may unsubscribe any observer meanwhile.
     int subscribe(std::function<void()> observer);
     void unsubscribe(int token);
 
@@ -94,8 +94,7 @@ private:
     Color customFontColor_{1, 1, 1, 1};
     std::optional<std::string> fontName_;
     std::function<void(Appearance)> applier_;
-    std::map<int, std::function<void()>> observers_;
-    int nextToken_ = 0;
+    ObserverList<> observers_;
 };
 
 }  // namespace kestrine

@@ -203,14 +203,13 @@ std::string RequestStore::projectName(const std::string& sessionId, const std::s
 }
 
 int RequestStore::subscribe(std::function<void()> observer) {
-    observers_[++nextToken_] = std::move(observer);
-    return nextToken_;
+    return observers_.add(std::move(observer));
 }
 
-void RequestStore::unsubscribe(int token) { observers_.erase(token); }
+void RequestStore::unsubscribe(int token) { observers_.remove(token); }
 
 void RequestStore::changed() {
-    for (const auto& [token, observer] : std::map(observers_)) observer();
+    observers_.notify();
 }
 
 }  // namespace kestrine

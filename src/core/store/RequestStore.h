@@ -12,6 +12,7 @@
 #include "core/models/SessionInfo.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
+#include "core/util/ObserverList.h"
 
 namespace kestrine {
 
@@ -65,7 +66,8 @@ public:
     // when the session is no longer known.
     std::string projectName(const std::string& sessionId, const std::string& fallbackCwd) const;
 
-    // Called after every change of the lists, the sessions or the flags.
+    // Called after every change of the lists, the sessions or the flags; an observer may unsubscribe any
+    // observer meanwhile.
     int subscribe(std::function<void()> observer);
     void unsubscribe(int token);
 
@@ -86,8 +88,7 @@ private:
     bool isMuted_ = false;
     bool showWhatsNewFromMenu_ = false;
 
-    std::map<int, std::function<void()>> observers_;
-    int nextToken_ = 0;
+    ObserverList<> observers_;
     // Delayed tasks hold only this weak handle, so a task that outlives the store does nothing.
     std::shared_ptr<RequestStore*> self_;
 };

@@ -10,6 +10,9 @@ StyledLabel::StyledLabel(const QString& text, TextStyle style, QFont::Weight wei
                          std::optional<NamedColor> color, QWidget* parent)
     : QLabel(parent), color_(color) {
     setTextFormat(Qt::PlainText);
+    // Drawn in its own colour wherever it sits: inside a button a label would otherwise take the
+    // button's text role and its full text colour.
+    setForegroundRole(QPalette::WindowText);
     setText(text);
     setFont(Theme::font(style, weight));
     applyColor();

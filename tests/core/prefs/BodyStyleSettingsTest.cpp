@@ -55,6 +55,11 @@ TEST_F(BodyStyleSettingsTest, LoadsStoredValuesAndIgnoresThoseOfTheWrongKind) {
          PanelPosition::fullscreen, Appearance::light},
         {R"({"panelWidth": "wide", "panelPosition": "top", "appAppearance": "Dark"})", 900,
          PanelPosition::menuBar, Appearance::system},
+        // Only a number is a width: null, true, an array or an object give the default.
+        {R"({"panelWidth": null})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": true})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": [1200]})", 900, PanelPosition::menuBar, Appearance::system},
+        {R"({"panelWidth": {"value": 1200}})", 900, PanelPosition::menuBar, Appearance::system},
         {R"({"panelPosition": 3, "appAppearance": true})", 900, PanelPosition::menuBar, Appearance::system},
     };
     for (const auto& c : cases) {
@@ -138,6 +143,18 @@ TEST_F(BodyStyleSettingsTest, AppliesTheAppearanceWhenInstalledAndOnEveryChange)
     settings.setAppearance(Appearance::system);
     settings.setAppearance(Appearance::light);
     EXPECT_EQ(applied, (std::vector{Appearance::dark, Appearance::system, Appearance::light}));
+}
+
+// A view that rebuilds its children on a change may destroy a sibling observer mid-notification.
+TEST_F(BodyStyleSettingsTest, AnObserverRemovedDuringANotificationIsNotCalled) {
+    BodyStyleSettings settings(defaultsWith("{}"));
+    int second = 0;
+    int secondCalls = 0;
+    const int first = settings.subscribe([&] { settings.unsubscribe(second); });
+    second = settings.subscribe([&] { ++secondCalls; });
+    settings.setPanelWidth(1000);
+    EXPECT_EQ(secondCalls, 0);
+    settings.unsubscribe(first);
 }
 
 TEST_F(BodyStyleSettingsTest, CustomFontSizesComeFromAMatchingStyle) {

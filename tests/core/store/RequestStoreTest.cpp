@@ -224,6 +224,15 @@ TEST_F(RequestStoreTest, SessionRecordsAndProjectNames) {
     EXPECT_EQ(own.displayProjectName(store), "else");
 }
 
+TEST_F(RequestStoreTest, AnObserverRemovedDuringANotificationIsNotCalled) {
+    int second = 0;
+    int secondCalls = 0;
+    store.subscribe([&] { store.unsubscribe(second); });
+    second = store.subscribe([&] { ++secondCalls; });
+    store.setMuted(true);
+    EXPECT_EQ(secondCalls, 0);
+}
+
 TEST(NotificationMeta, TableAndFallback) {
     const auto& stop = NotificationMeta::forType("stop");
     EXPECT_EQ(stop.displayTitle, "Task Completed");

@@ -29,7 +29,7 @@ TEST(AppDefaults, FreshSuiteReadsTheDocumentedDefaults) {
     EXPECT_FALSE(defaults.boolValue("macOSNotificationsEnabled"));
     EXPECT_EQ(defaults.stringValue("notificationSound"), std::nullopt);
     EXPECT_EQ(defaults.integerValue("dismissedUpdateBuild"), 0);
-    EXPECT_EQ(defaults.doubleValue("panelWidth"), 0.0);
+    EXPECT_EQ(defaults.numberValue("panelWidth"), std::nullopt);
     EXPECT_FALSE(fs::exists(defaults.file())) << "reading alone writes nothing";
 }
 
@@ -52,7 +52,7 @@ TEST(AppDefaults, ValuesKeepTheirTypesAcrossARestart) {
     AppDefaults reread(file);
     EXPECT_FALSE(reread.boolValue("toolErrorNotificationsEnabled"));
     EXPECT_EQ(reread.integerValue("dismissedUpdateBuild"), 43);
-    EXPECT_DOUBLE_EQ(reread.doubleValue("panelWidth"), 420.5);
+    EXPECT_EQ(reread.numberValue("panelWidth"), 420.5);
     EXPECT_EQ(reread.stringValue("notificationSound"), "Hero");
     EXPECT_FALSE(reread.hasValue("lastSeenVersion"));
     const auto stored = nlohmann::json::parse(*AtomicFile::read(file));
