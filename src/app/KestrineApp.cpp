@@ -11,7 +11,7 @@
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
 #include "gui/panel/ContentView.h"
-#include "gui/panel/PanelKeyFilter.h"
+#include "gui/shell/AppDelegate.h"
 #include "gui/style/SymbolIcons.h"
 #include "platform/PlatformFactory.h"
 
@@ -30,7 +30,7 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
     QObject::connect(&sessionCleanup_, &QTimer::timeout, this, [this] { store_->cleanupStaleSessions(); });
     sessionCleanup_.start();
 
-    if (QGuiApplication::platformName() != "offscreen") buildPanel();
+    if (QGuiApplication::platformName() != "offscreen") buildShell();
 
     HookServer::Options options;
     if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
@@ -42,37 +42,27 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
 }
 
-void KestrineApp::buildPanel() {
+void KestrineApp::buildShell() {
     actions_ = std::make_unique<PanelActions>(*store_, mainQueue_, [this] {
-        if (panel_) {
-            panel_->raise();
-            panel_->activateWindow();
-        }
+        if (shell_) shell_->activatePanel();
     });
-    panel_ = std::make_unique<ContentView>(*actions_, clock_, BodyStyleSettings::shared());
-    panel_->setWindowTitle("Kestrine");
-    panel_->resize(panel_->panelSize().boundedTo(QSize(panel_->panelSize().width(), 700)));
-    panelKeys_ = std::make_unique<PanelKeyFilter>(panel_.get());
-    qApp->installEventFilter(panelKeys_.get());
-    store_->onNewRequest = [this] { showPanel(); };
-    store_->onDismissPanel = [this] { panel_->hide(); };
-}
-
-void KestrineApp::showPanel() {
-    if (!panel_->isVisible()) {
-        panel_->show();
-        panel_->contentShown();
-    }
-    panel_->raise();
-    panel_->activateWindow();
+    AppDelegate::Services services;
+    services.store = store_.get();
+    services.actions = actions_.get();
+    services.bodyStyle = &BodyStyleSettings::shared();
+    services.updates = &updates_;
+    services.shortcutDescription = [] { return std::string("Ctrl+Shift+B"); };
+    services.openSettings = [] { Log::line("Settings are not available in this version yet"); };
+    auto* content = new ContentView(*actions_, clock_, BodyStyleSettings::shared(), services.openSettings);
+    shell_ = std::make_unique<AppDelegate>(std::move(services), content);
+    shell_->start();
 }
 
 KestrineApp::~KestrineApp() {
     // The server thread stops before the store goes; requests still waiting then end with their
     // connection closed, and Claude Code falls back to asking in its own terminal.
     launcher_.reset();
-    panelKeys_.reset();
-    panel_.reset();
+    shell_.reset();
 }
 
 }  // namespace kestrine

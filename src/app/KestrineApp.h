@@ -6,6 +6,7 @@
 
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
+#include "core/update/UpdateSource.h"
 #include "core/util/Clock.h"
 #include "gui/style/AppearanceController.h"
 #include "gui/QtMainQueue.h"
@@ -13,13 +14,12 @@
 
 namespace kestrine {
 
-class ContentView;
+class AppDelegate;
 class PanelActions;
-class PanelKeyFilter;
 class ServerLauncher;
 
-// The application's root: the shared store, the appearance, the terminal bridge and the hook
-// server, brought up in that order and kept for the whole run.
+// The application's root: the shared store, the appearance, the terminal bridge, the tray shell with
+// its panel and the hook server, brought up in that order and kept for the whole run.
 class KestrineApp : public QObject {
 public:
     KestrineApp();
@@ -28,28 +28,30 @@ public:
     RequestStore& store() { return *store_; }
 
 private:
-    // Until the tray shell arrives the panel lives in an ordinary window that opens when a request
-    // arrives and closes when nothing is left to answer.
-    void buildPanel();
-    void showPanel();
+    void buildShell();
 
-    // Sounds are announced through the store; the tray brings the bundled sounds that play them.
+    // Sounds are announced through the store; the bundled sounds that play them come next.
     class QuietSoundPlayer final : public SoundPlayer {
     public:
         void play(const std::string&) override {}
+    };
+    // No update feed is set up yet, so every check finds nothing.
+    class NoUpdateSource final : public UpdateSource {
+    public:
+        void checkForUpdate(Completion completion) override { completion(std::nullopt); }
     };
 
     QtMainQueue mainQueue_;
     SystemClock clock_;
     CurlHttpClient http_;
     QuietSoundPlayer sounds_;
+    NoUpdateSource updates_;
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
-    std::unique_ptr<ContentView> panel_;
-    std::unique_ptr<PanelKeyFilter> panelKeys_;
+    std::unique_ptr<AppDelegate> shell_;
 };
 
 }  // namespace kestrine

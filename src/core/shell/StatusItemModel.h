@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrine {
+
+// What the tray item shows and offers: its icon by the store's state, the context menu's entries and
+// the texts of its two alerts.
+class StatusItemModel {
+public:
+    static constexpr const char* title = "Kestrine";
+
+    // "bell.slash.fill" while muted, "bell.badge.fill" while anything is pending, else "bell.fill".
+    static std::string iconSymbol(bool isMuted, std::size_t badgeCount);
+
+    enum class Action { toggleMute, openSettings, showWhatsNew, checkForUpdates, showAbout, quit, separator };
+    struct MenuEntry {
+        Action action;
+        std::string title;     // empty for a separator
+        std::string shortcut;  // the key shown beside the title, as the desktop labels it
+    };
+    static std::vector<MenuEntry> menu(bool isMuted);
+
+    static std::string aboutText(const std::string& shortcutDescription);
+    static constexpr const char* noUpdatesTitle = "No Updates Available";
+    static std::string noUpdatesText();
+};
+
+}  // namespace kestrine
