@@ -184,7 +184,7 @@ TEST_F(PanelViewsTest, CountdownTextAndColourInVirtualTime) {
     EXPECT_EQ(shown->countdown()->palette().color(QPalette::WindowText), Theme::color(NamedColor::red));
 }
 
-TEST_F(PanelViewsTest, ASingleChoiceAllowsThenTypesTheNumberAfterTheDelay) {
+TEST_F(PanelViewsTest, ASingleChoiceAnswersTheWaitingQuestionWithItsLabel) {
     request("r1", "AskUserQuestion",
             {{"questions", {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}});
     show();
@@ -195,10 +195,12 @@ TEST_F(PanelViewsTest, ASingleChoiceAllowsThenTypesTheNumberAfterTheDelay) {
     ASSERT_NE(option, nullptr);
     QTest::mouseClick(option, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
-    EXPECT_TRUE(terminal.empty());
-    queue.advance(1500ms);
-    EXPECT_EQ(terminal, (std::vector<std::string>{"activate", "type:3"}));
+    ASSERT_EQ(answers["r1"].size(), 1u);
+    const auto decision = nlohmann::json::parse(answers["r1"][0]).at("hookSpecificOutput").at("decision");
+    EXPECT_EQ(decision.at("behavior"), "allow");
+    EXPECT_EQ(decision.at("updatedInput").at("answers"), (nlohmann::json{{"Which?", "C"}}));
+    queue.advance(5s);
+    EXPECT_TRUE(terminal.empty()) << "nothing is typed for a question whose hook waits";
 }
 
 TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {

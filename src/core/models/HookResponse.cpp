@@ -17,6 +17,10 @@ constexpr const char* fallbackPrefix =
     R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedPermissions":[{"type":"toolAlwaysAllow","tool":)";
 constexpr const char* fallbackSuffix = "}]}}}";
 
+constexpr const char* withInputPrefix =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":)";
+constexpr const char* withInputSuffix = "}}}";
+
 }  // namespace
 
 HookResponse HookResponse::permissionDecision(PermissionBehavior behavior) {
@@ -27,6 +31,11 @@ HookResponse HookResponse::permissionDenial(const std::string& message) {
     const std::string quoted =
         nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return HookResponse{std::string(denialPrefix) + quoted + denialSuffix};
+}
+
+HookResponse HookResponse::permissionDecisionWithInput(const nlohmann::json& updatedInput) {
+    const std::string input = updatedInput.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return HookResponse{std::string(withInputPrefix) + input + withInputSuffix};
 }
 
 HookResponse HookResponse::permissionDecisionAlways(const std::optional<std::vector<AnyCodable>>& permissionSuggestions,

@@ -45,6 +45,12 @@ void PendingRequest::respondDenying(const std::string& message) {
     send(HookResponse::permissionDenial(message));
 }
 
+void PendingRequest::respondWithInput(const nlohmann::json& updatedInput) {
+    if (hasResponded_) return;
+    hasResponded_ = true;
+    send(HookResponse::permissionDecisionWithInput(updatedInput));
+}
+
 void PendingRequest::send(const HookResponse& answer) {
     Log::line("[PendingRequest] Responding with: " + answer.json);
 

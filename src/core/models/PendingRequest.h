@@ -41,6 +41,8 @@ public:
     // Denies with a message for the agent (the user's feedback on a plan, say); answers once, like
     // respond. Main thread only.
     void respondDenying(const std::string& message);
+    // Allows with the tool's input replaced (the question tool's answers); answers once.
+    void respondWithInput(const nlohmann::json& updatedInput);
 
     std::string projectName(const RequestStore& store) const;
 

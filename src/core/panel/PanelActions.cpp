@@ -55,16 +55,14 @@ void PanelActions::perform(const std::shared_ptr<PendingRequest>& request, Detai
     }
 }
 
-void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::string& text) {
-    const std::string cwd = request->cwd;
-    const std::string transcriptPath = request->transcriptPath;
-    answer(request, PermissionBehavior::allow);
-    const auto activate = activateApplication_;
-    mainQueue_.postAfter(kActivationDelay, [activate] {
-        if (activate) activate();
-    });
-    const auto sendText = terminal_.sendText;
-    mainQueue_.postAfter(kTypingDelay, [sendText, text, cwd, transcriptPath] { sendText(text, cwd, transcriptPath); });
+void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& request,
+                                   const std::map<std::string, std::string>& answers) {
+    nlohmann::json input = nlohmann::json::object();
+    for (const auto& [key, value] : request->toolInput) input[key] = value.value();
+    input["answers"] = answers;
+    const std::shared_ptr<PendingRequest> keep = request;
+    keep->respondWithInput(input);
+    store_.removeRequest(keep->id);
 }
 
 void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ class RequestStore;
 class PanelActions {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{300};
-    static constexpr std::chrono::milliseconds kTypingDelay{1500};
 
     // How answers reach the agent's terminal; the terminal bridge unless a test records them.
     struct Terminal {
@@ -48,9 +48,9 @@ public:
     // Sends the decision and takes the request off the list.
     void answer(const std::shared_ptr<PendingRequest>& request, PermissionBehavior behavior);
     void perform(const std::shared_ptr<PendingRequest>& request, DetailCommand command);
-    // Allows the question tool, brings the panel back, and types the answer once the agent shows its
-    // own question prompt.
-    void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::string& text);
+    // Allows the question tool with the user's answers in its input: Claude Code hands them to the
+    // agent and shows no picker of its own, so nothing is typed and no terminal is needed.
+    void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::map<std::string, std::string>& answers);
 
     // Allows the plan and, once the agent shows its prompt for how to go on, presses the keys that
     // select the user's choice there.

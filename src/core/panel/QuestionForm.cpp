@@ -57,6 +57,7 @@ std::optional<std::string> QuestionForm::click(std::size_t questionIndex, const 
     const ParsedQuestion& question = questions_[questionIndex];
     if (isFreeText(question, option)) {
         freeTextExpanded_ = true;
+        freeTextQuestion_ = questionIndex;
         return std::nullopt;
     }
     freeTextExpanded_ = false;
@@ -95,6 +96,29 @@ std::string QuestionForm::submitText() const {
         }
     }
     return text;
+}
+
+std::map<std::string, std::string> QuestionForm::answers() const {
+    std::map<std::string, std::string> result;
+    for (const auto& question : questions_) {
+        const auto chosen = selections_.find(question.id);
+        if (chosen == selections_.end() || chosen->second.empty()) continue;
+        std::string labels;
+        for (const auto& option : question.options) {
+            if (!chosen->second.count(option.index)) continue;
+            if (!labels.empty()) labels += ", ";
+            labels += option.label;
+        }
+        result[question.question] = labels;
+    }
+    return result;
+}
+
+std::map<std::string, std::string> QuestionForm::answersWithText(const std::string& text) const {
+    std::map<std::string, std::string> result = answers();
+    const std::size_t target = freeTextExpanded_ ? freeTextQuestion_ : 0;
+    if (target < questions_.size()) result[questions_[target].question] = text;
+    return result;
 }
 
 QuestionForm::Field QuestionForm::field() const {

@@ -49,6 +49,13 @@ public:
     Field field() const;
     static std::string placeholder(Field field);
 
+    // The choices as Claude Code's question tool takes them back: each answered question's text to
+    // its chosen label, several labels of one question joined with ", " in option order.
+    std::map<std::string, std::string> answers() const;
+    // The same with `text` as the answer to the question whose free-text field is open (or, with no
+    // field open, to the only question).
+    std::map<std::string, std::string> answersWithText(const std::string& text) const;
+
     // What a typed free-text answer becomes: the first question's free-text option number followed,
     // later, by the text (when the session's folder is known); else the text alone.
     struct FreeTextAnswer {
@@ -61,6 +68,7 @@ private:
     std::vector<ParsedQuestion> questions_;
     std::map<std::string, std::set<std::int64_t>> selections_;
     bool freeTextExpanded_ = false;
+    std::size_t freeTextQuestion_ = 0;  // whose free-text option opened the field
 };
 
 }  // namespace kestrine

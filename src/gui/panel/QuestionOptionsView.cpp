@@ -44,6 +44,7 @@ QuestionOptionsView::QuestionOptionsView(std::vector<ParsedQuestion> questions, 
     OrangeProminentButtonStyle::apply(submit_);
     connect(submit_, &QPushButton::clicked, this, [this] {
         if (!form_.canSubmit()) return;
+        if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answers());
         if (auto onSend = callbacks_.onSend) onSend(form_.submitText());
     });
     submitLine->addWidget(submit_);
@@ -67,6 +68,7 @@ void QuestionOptionsView::clickOption(std::size_t questionIndex, std::size_t opt
     const std::optional<std::string> sendNow = form_.click(questionIndex, options[optionIndex]);
     if (sendNow) {
         // Sending may take this view away with its detail.
+        if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answers());
         if (auto onSend = callbacks_.onSend) onSend(*sendNow);
         return;
     }
@@ -169,6 +171,7 @@ void QuestionOptionsView::refreshField() {
     shownField_ = wanted;
     if (wanted == QuestionForm::Field::none) return;
     const auto send = [this, wanted](const std::string& text) {
+        if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answersWithText(text));
         if (wanted == QuestionForm::Field::customResponse) {
             if (auto onSend = callbacks_.onSend) onSend(text);
             return;

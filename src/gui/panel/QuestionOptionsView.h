@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ class SendTextField;
 
 // The agent's questions with their numbered options. A single question with one answer sends at
 // once; several questions or several answers go with "Submit"; a free-text option opens a field.
-// The view decides nothing about where the answer goes: it hands the text to `onSend`.
+// The view decides nothing about where the answer goes: it hands the labels to `onAnswers`, or the
+// text to type to `onSend`.
 class QuestionOptionsView : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,9 @@ public:
     struct Callbacks {
         std::function<void(const std::string&)> onSend;
         std::function<void()> onDismiss;  // after a free-text answer was typed into the terminal
+        // When set, every answer goes here as question text -> chosen label(s) or typed text, and
+        // nothing is typed (the hook waiting for the question tool carries it back).
+        std::function<void(const std::map<std::string, std::string>&)> onAnswers;
     };
 
     QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks, std::string cwd,

@@ -119,8 +119,9 @@ QWidget* RequestDetailView::content() {
             QuestionOptionsView::Callbacks callbacks;
             const std::shared_ptr<PendingRequest> request = request_;
             PanelActions* actions = &actions_;
-            callbacks.onSend = [actions, request](const std::string& text) { actions->answerQuestions(request, text); };
-            callbacks.onDismiss = [actions, request] { actions->answer(request, PermissionBehavior::allow); };
+            callbacks.onAnswers = [actions, request](const std::map<std::string, std::string>& answers) {
+                actions->answerQuestions(request, answers);
+            };
             return new QuestionOptionsView(std::move(*questions), callbacks, request_->cwd, request_->transcriptPath,
                                            actions_, bodyStyle_);
         }

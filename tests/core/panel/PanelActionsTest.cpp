@@ -70,20 +70,20 @@ TEST_F(PanelActionsTest, CommandsAnswerOnceAndTakeTheRequestOffTheList) {
     }
 }
 
-TEST_F(PanelActionsTest, AnsweredQuestionsAllowThenActivateThenTypeInVirtualTime) {
-    const auto request = add("AskUserQuestion");
-    actions.answerQuestions(request, "2\n1,3");
-    EXPECT_EQ(answers, std::vector<std::string>{allow});
+TEST_F(PanelActionsTest, AnsweredQuestionsGoBackInTheToolInputAndNothingIsTyped) {
+    auto request = std::make_shared<PendingRequest>(
+        "q1", "s1", "/w/api", "AskUserQuestion",
+        std::map<std::string, AnyCodable>{{"questions", *AnyCodable::decode(nlohmann::json::array({{{"question", "Which?"}}}))}},
+        "/t.jsonl", std::nullopt, queue.now(), [this](const HookResponse& r) { answers.push_back(r.json); });
+    store.addRequest(request);
+    actions.answerQuestions(request, {{"Which?", "Light"}, {"Checks?", "Unit tests, Sanitizers"}});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0],
+              R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":)"
+              R"({"answers":{"Checks?":"Unit tests, Sanitizers","Which?":"Light"},"questions":[{"question":"Which?"}]}}}})");
     EXPECT_TRUE(store.pendingRequests().empty());
+    queue.advance(5s);
     EXPECT_TRUE(events.empty());
-    queue.advance(299ms);
-    EXPECT_TRUE(events.empty());
-    queue.advance(1ms);
-    EXPECT_EQ(events, std::vector<std::string>{"activate"});
-    queue.advance(1199ms);
-    EXPECT_EQ(events.size(), 1u);
-    queue.advance(1ms);
-    EXPECT_EQ(events, (std::vector<std::string>{"activate", "type:2\n1,3@/w/api|/t.jsonl"}));
 }
 
 TEST_F(PanelActionsTest, APlanChoiceAllowsThenPressesItsKeysOnceThePromptIsUp) {

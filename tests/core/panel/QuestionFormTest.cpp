@@ -84,6 +84,27 @@ TEST(QuestionFormTest, FreeTextExpandsHidesItsRowAndTypesTheOptionNumberFirst) {
     EXPECT_FALSE(form.isFreeTextExpanded());
 }
 
+TEST(QuestionFormTest, AnswersAreLabelsInOptionOrderAndTypedText) {
+    QuestionForm form({question({"Light", "Dark"}), question({"Unit tests", "clang-format", "Sanitizers"}, true),
+                       question({"Yes", "Something else"})});
+    form.click(0, form.questions()[0].options[1]);
+    form.click(1, form.questions()[1].options[2]);
+    form.click(1, form.questions()[1].options[0]);
+    // Question texts are all "Which?" in this fixture; give them their own.
+    std::vector<ParsedQuestion> named = form.questions();
+    named[0].question = "Theme?";
+    named[1].question = "Checks?";
+    named[2].question = "Ship?";
+    form.setQuestions(named);
+    EXPECT_EQ(form.answers(), (std::map<std::string, std::string>{{"Theme?", "Dark"}, {"Checks?", "Unit tests, Sanitizers"}}));
+    form.click(2, form.questions()[2].options[1]);
+    EXPECT_EQ(form.answersWithText("next week"),
+              (std::map<std::string, std::string>{{"Theme?", "Dark"}, {"Checks?", "Unit tests, Sanitizers"}, {"Ship?", "next week"}}));
+
+    QuestionForm single({question({"A", "B"})});
+    EXPECT_EQ(single.answersWithText("C"), (std::map<std::string, std::string>{{"Which?", "C"}}));
+}
+
 TEST(QuestionFormTest, FreshlyParsedQuestionsDropTheMarksButKeepTheField) {
     QuestionForm form({question({"a", "b"}, true), question({"Other"})});
     form.click(0, form.questions()[0].options[0]);
