@@ -125,6 +125,13 @@ bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& te
 
 bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std::string& text,
                                          const std::string& cwd, const std::optional<std::string>& tty) {
+    // Without scripts nothing pastes: the user's clipboard is not replaced (and then emptied) for
+    // nothing.
+    if (!services->scripts->canRun()) {
+        logToFile(*services, "no terminal here can paste; the clipboard is left alone");
+        activateTerminal(*services);
+        return false;
+    }
     Clipboard& clipboard = *services->clipboard;
     const std::optional<std::string> saved = clipboard.text();
     clipboard.clear();

@@ -263,4 +263,15 @@ std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseNumberedOption
     return result;
 }
 
+std::optional<std::string> TranscriptParser::claudeCodeVersion(const std::filesystem::path& path) {
+    std::optional<std::string> version;
+    JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
+        const std::string* value = TranscriptContent::stringMember(record, "version");
+        if (value && !value->empty())
+            version = *value;
+        return !version;
+    });
+    return version;
+}
+
 }  // namespace kestrine

@@ -28,6 +28,10 @@ public:
     // assistant message that asks something and ends with such a list; nothing when none does.
     static std::optional<std::vector<ParsedQuestion>> parseNumberedOptions(const std::filesystem::path& path);
 
+    // The "version" of Claude Code written in the latest record that carries one (a non-empty string),
+    // e.g. "2.1.347"; nothing when no record does. A resumed session's latest version wins.
+    static std::optional<std::string> claudeCodeVersion(const std::filesystem::path& path);
+
 private:
     // A tool call's arguments in at most three short "key: value" lines.
     static std::string summarizeInput(const nlohmann::json& input);

@@ -13,6 +13,7 @@ namespace kestrine {
 class RecordingScriptRunner final : public ScriptRunner {
 public:
     std::function<Result(const std::string& source)> respond;
+    bool runs = true;  // what canRun answers
 
     Result run(const std::string& source) override {
         {
@@ -21,6 +22,7 @@ public:
         }
         return respond ? respond(source) : Result{};
     }
+    bool canRun() const override { return runs; }
     std::vector<std::string> sources() const {
         std::lock_guard lock(mutex_);
         return sources_;

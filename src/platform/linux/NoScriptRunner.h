@@ -9,6 +9,7 @@ namespace kestrine {
 class NoScriptRunner final : public ScriptRunner {
 public:
     Result run(const std::string& source) override;
+    bool canRun() const override { return false; }
 };
 
 }  // namespace kestrine

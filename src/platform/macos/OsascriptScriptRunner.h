@@ -14,6 +14,7 @@ public:
 
     explicit OsascriptScriptRunner(std::string program = defaultProgram);
     Result run(const std::string& source) override;
+    bool canRun() const override { return true; }
 
 private:
     std::string program_;

@@ -213,6 +213,22 @@ TEST_F(TerminalBridgeTest, ClipboardIsRestoredHalfASecondLater) {
     }
 }
 
+TEST_F(TerminalBridgeTest, WhereNoScriptCanPasteTheClipboardIsLeftAlone) {
+    install({TerminalBridge::terminalBundleIdentifier});
+    scripts->runs = false;
+    EXPECT_FALSE(TerminalBridge::sendText("answer", "/w", ""));
+    EXPECT_FALSE(TerminalBridge::sendKeys({"2"}, "/w", ""));
+    queue.advance(500ms);
+    EXPECT_TRUE(clipboard->changes().empty());
+    EXPECT_EQ(clipboard->text(), "saved");
+    EXPECT_TRUE(scripts->sources().empty());
+    // The user is still shown a terminal to answer in.
+    EXPECT_EQ(
+        workspace->actions(),
+        (std::vector<std::string>{"activate:" + std::string(TerminalBridge::terminalBundleIdentifier),
+                                  "activate:" + std::string(TerminalBridge::terminalBundleIdentifier)}));
+}
+
 TEST_F(TerminalBridgeTest, ADirectTerminalTakesTheTextWithoutClipboardOrScripts) {
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";

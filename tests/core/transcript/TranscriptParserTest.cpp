@@ -414,5 +414,47 @@ TEST(TranscriptParserLargeFile, ReadsAcrossLongLines) {
     EXPECT_EQ(numbered->front().options.size(), 2u);
 }
 
+TEST(TranscriptParserVersion, ARealSessionNamesItsClaudeCode) {
+    // A plan session recorded with Claude Code 2.1.347 (folders renamed): its last records (cost,
+    // mode, last prompt) carry no version, the conversation's records do.
+    const std::filesystem::path fixture =
+        std::filesystem::path(KESTRINE_TRANSCRIPT_FIXTURES) / "plan-session-2.1.347.jsonl";
+    ASSERT_TRUE(std::filesystem::exists(fixture));
+    EXPECT_EQ(TranscriptParser::claudeCodeVersion(fixture), "2.1.347");
+}
+
+TEST(TranscriptParserVersion, TheLatestRecordThatCarriesOneWins) {
+    auto withVersion = [](json record, json version) {
+        record["version"] = std::move(version);
+        return record;
+    };
+    struct Case {
+        const char* name;
+        std::vector<json> records;
+        std::optional<std::string> version;
+    };
+    const Case cases[] = {
+        {"resumed with a newer Claude Code",
+         {withVersion(userPrompt("a"), "2.1.100"), withVersion(assistantText("b"), "2.1.347"), record("cost-state")},
+         "2.1.347"},
+        {"empty, null and non-string versions are passed over",
+         {withVersion(userPrompt("a"), "2.1.63"), withVersion(assistantText("b"), ""),
+          withVersion(record("system"), nullptr), withVersion(record("system"), 2.1)},
+         "2.1.63"},
+        {"no record has one", {userPrompt("a"), assistantText("b")}, std::nullopt},
+        {"nothing but other lines", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Transcript transcript;
+        EXPECT_EQ(TranscriptParser::claudeCodeVersion(transcript.write(c.records)), c.version) << c.name;
+    }
+    Transcript damaged;
+    EXPECT_EQ(TranscriptParser::claudeCodeVersion(
+                  damaged.writeText(withVersion(userPrompt("a"), "2.1.80").dump() + "\n{\"version\": \"9.9\n")),
+              "2.1.80")
+        << "a torn last line is skipped";
+    EXPECT_EQ(TranscriptParser::claudeCodeVersion("/nonexistent/session.jsonl"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kestrine
