@@ -160,6 +160,18 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     }
     {
         Scene scene;
+        json planRecord = userText("Plan the VAT report");
+        planRecord["version"] = "2.1.347";
+        const std::string transcript = scene.transcript({planRecord});
+        scene.request("s1", "/home/ana/src/billing", "ExitPlanMode",
+                      {{"plan", "# VAT report\n\n1. Add `vat_rate` to the **invoice** model\n2. Sum per country\n"
+                                "3. Export as CSV\n\n- tests for each country\n- no change to old invoices"},
+                       {"planFilePath", "/home/ana/.claude/plans/vat-report.md"}},
+                      false, transcript);
+        draw(scene, "plan");
+    }
+    {
+        Scene scene;
         const std::string transcript = scene.transcript(
             {userText("The import is slow"),
              assistantText("I found two ways to speed up the import. Which one should I take?\n\n1. Batch the inserts\n2. "

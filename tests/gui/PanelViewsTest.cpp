@@ -12,6 +12,7 @@
 #include "gui/panel/ClickableBox.h"
 #include "gui/panel/ContentView.h"
 #include "gui/panel/DetailFooterView.h"
+#include "gui/panel/ExitPlanModeView.h"
 #include "gui/panel/FollowUpActionView.h"
 #include "gui/panel/HeaderView.h"
 #include "gui/panel/NotificationDetailView.h"
@@ -201,6 +202,49 @@ TEST_F(PanelViewsTest, ASingleChoiceAnswersTheWaitingQuestionWithItsLabel) {
     EXPECT_EQ(decision.at("updatedInput").at("answers"), (nlohmann::json{{"Which?", "C"}}));
     queue.advance(5s);
     EXPECT_TRUE(terminal.empty()) << "nothing is typed for a question whose hook waits";
+}
+
+TEST_F(PanelViewsTest, APlanOffersTheChoicesOfTheSessionsClaudeCodeAndFeedbackRefuses) {
+    const auto transcript = home.write("t.jsonl", R"({"type":"user","version":"2.1.100","message":{"role":"user","content":"plan"}})"
+                                                  "\n");
+    auto plan = [&](const std::string& id) {
+        auto made = std::make_shared<PendingRequest>(
+            id, "s1", "/w/api", "ExitPlanMode",
+            std::map<std::string, AnyCodable>{{"plan", *AnyCodable::decode("# Plan")},
+                                              {"planFilePath", *AnyCodable::decode("/p.md")}},
+            transcript.string(), std::nullopt, queue.now(), [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
+        store.addRequest(made);
+    };
+    plan("p1");
+    show();
+    auto* form = view->findChild<ExitPlanModeView*>();
+    ASSERT_NE(form, nullptr);
+    // 2.1.100 shows two approvals: auto-accept edits, then manual approval.
+    ASSERT_EQ(form->choices().size(), 2u);
+    EXPECT_EQ(form->choices()[1].label, "Yes, manually approve edits");
+    QTest::mouseClick(form->findChild<QWidget*>("choice2"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(terminal, std::vector<std::string>{"key:2"}) << "the key goes while the prompt is up";
+    EXPECT_TRUE(answers["p1"].empty());
+    queue.advance(500ms);
+    EXPECT_EQ(answers["p1"], std::vector<std::string>{allow});
+
+    terminal.clear();
+    plan("p2");
+    QApplication::processEvents();
+    form = view->detail()->findChild<ExitPlanModeView*>();  // the old detail may still wait for deletion
+    ASSERT_NE(form, nullptr);
+    auto* field = form->findChild<SendTextField*>();
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "Split step 2");
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(answers["p2"].size(), 1u);
+    const auto decision = nlohmann::json::parse(answers["p2"][0]).at("hookSpecificOutput").at("decision");
+    EXPECT_EQ(decision.at("behavior"), "deny");
+    EXPECT_EQ(decision.at("message"), "Split step 2");
+    queue.advance(5s);
+    EXPECT_TRUE(terminal.empty());
 }
 
 TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {

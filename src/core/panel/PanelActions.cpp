@@ -66,12 +66,12 @@ void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& reques
 }
 
 void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
-                              std::chrono::milliseconds keyDelay) {
-    const std::string cwd = request->cwd;
-    const std::string transcriptPath = request->transcriptPath;
-    answer(request, PermissionBehavior::allow);
-    const auto sendKeys = terminal_.sendKeys;
-    mainQueue_.postAfter(keyDelay, [sendKeys, keys, cwd, transcriptPath] { sendKeys(keys, cwd, transcriptPath); });
+                              std::chrono::milliseconds answerDelay) {
+    const std::shared_ptr<PendingRequest> keep = request;
+    terminal_.sendKeys(keys, keep->cwd, keep->transcriptPath);
+    store_.removeRequest(keep->id);
+    // The request stays alive in the task until it has its answer.
+    mainQueue_.postAfter(answerDelay, [keep] { keep->respond(PermissionBehavior::allow); });
     const auto activate = activateApplication_;
     mainQueue_.postAfter(kActivationDelay, [activate] {
         if (activate) activate();

@@ -52,10 +52,11 @@ public:
     // agent and shows no picker of its own, so nothing is typed and no terminal is needed.
     void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::map<std::string, std::string>& answers);
 
-    // Allows the plan and, once the agent shows its prompt for how to go on, presses the keys that
-    // select the user's choice there.
+    // Presses the keys that select the user's choice in the agent's own plan prompt, which is on
+    // screen while the hook waits, and `answerDelay` later allows the plan: an allow that came first
+    // would close the prompt (older Claude Code) and the keys would land in the chat.
     void choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
-                    std::chrono::milliseconds keyDelay);
+                    std::chrono::milliseconds answerDelay);
     // Feedback on a plan goes back with the refusal, so the agent stays in plan mode and reads it.
     void sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback);
 

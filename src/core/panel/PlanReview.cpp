@@ -10,9 +10,4 @@ std::string PlanReview::planText(const ToolInput& toolInput) {
     return {};
 }
 
-bool PlanReview::hasPlanFile(const ToolInput& toolInput) {
-    const auto it = toolInput.find("planFilePath");
-    return it != toolInput.end() && it->second.value().is_string() && !it->second.value().get<std::string>().empty();
-}
-
 }  // namespace kestrine

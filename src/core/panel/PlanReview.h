@@ -11,9 +11,6 @@ class PlanReview {
 public:
     // The value under "plan", else under "content", as display text; empty when neither is there.
     static std::string planText(const ToolInput& toolInput);
-    // Claude Code writes the plan to a file of its own and says where in "planFilePath"; without one
-    // its prompt offers fewer choices.
-    static bool hasPlanFile(const ToolInput& toolInput);
 };
 
 }  // namespace kestrine

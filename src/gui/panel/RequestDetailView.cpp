@@ -6,14 +6,17 @@
 
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
+#include "core/panel/PlanChoices.h"
 #include "core/panel/RevealedText.h"
 #include "core/panel/ToolIconMapper.h"
 #include "core/store/RequestStore.h"
+#include "core/transcript/TranscriptParser.h"
 #include "gui/content/ConversationContextView.h"
 #include "gui/content/ToolInputView.h"
 #include "gui/panel/ClickableBox.h"
 #include "gui/panel/DetailFooterView.h"
 #include "gui/panel/DetailScrollArea.h"
+#include "gui/panel/ExitPlanModeView.h"
 #include "gui/panel/QuestionOptionsView.h"
 #include "gui/panel/RenameableTitleView.h"
 #include "gui/style/DividerLine.h"
@@ -125,6 +128,13 @@ QWidget* RequestDetailView::content() {
             return new QuestionOptionsView(std::move(*questions), callbacks, request_->cwd, request_->transcriptPath,
                                            actions_, bodyStyle_);
         }
+    } else if (RequestDetailState::isPlan(request_->toolName)) {
+        // The plan prompt's choices depend on the Claude Code the session runs.
+        const std::optional<std::string> version =
+            request_->transcriptPath.empty() ? std::nullopt : TranscriptParser::claudeCodeVersion(request_->transcriptPath);
+        return new ExitPlanModeView(request_,
+                                    PlanChoices::forVersion(version, PlanChoices::hasPlanFile(request_->toolInput, version)),
+                                    actions_, bodyStyle_);
     }
     auto* box = new QWidget;
     auto* lines = new QVBoxLayout(box);

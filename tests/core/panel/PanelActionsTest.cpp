@@ -86,17 +86,18 @@ TEST_F(PanelActionsTest, AnsweredQuestionsGoBackInTheToolInputAndNothingIsTyped)
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(PanelActionsTest, APlanChoiceAllowsThenPressesItsKeysOnceThePromptIsUp) {
+TEST_F(PanelActionsTest, APlanChoicePressesItsKeysWhileTheHookWaitsThenAllows) {
     const auto request = add("ExitPlanMode");
-    actions.choosePlan(request, {"2"}, 800ms);
-    EXPECT_EQ(answers, std::vector<std::string>{allow});
+    actions.choosePlan(request, {"2"}, 500ms);
+    EXPECT_EQ(events, std::vector<std::string>{"keys:2@/w/api"});
+    EXPECT_TRUE(answers.empty()) << "an allow before the keys would close the prompt they are meant for";
     EXPECT_TRUE(store.pendingRequests().empty());
     queue.advance(300ms);
-    EXPECT_EQ(events, std::vector<std::string>{"activate"});
-    queue.advance(499ms);
-    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(events, (std::vector<std::string>{"keys:2@/w/api", "activate"}));
+    queue.advance(199ms);
+    EXPECT_TRUE(answers.empty());
     queue.advance(1ms);
-    EXPECT_EQ(events, (std::vector<std::string>{"activate", "keys:2@/w/api"}));
+    EXPECT_EQ(answers, std::vector<std::string>{allow});
 }
 
 TEST_F(PanelActionsTest, PlanFeedbackGoesBackWithTheRefusalAndTypesNothing) {

@@ -12,24 +12,19 @@ ToolInput input(const char* json) {
     return result;
 }
 
-TEST(PlanReviewTest, PlanTextAndPlanFile) {
+TEST(PlanReviewTest, PlanTextPrefersPlanThenContentAsDisplayText) {
     struct Row {
         const char* input;
         std::string text;
-        bool planFile;
     };
     const std::vector<Row> table = {
-        {R"({"plan": "# Plan", "content": "other", "planFilePath": "/h/.claude/plans/p.md"})", "# Plan", true},
-        {R"({"content": "only content"})", "only content", false},
-        {R"({"plan": 42, "planFilePath": ""})", "42", false},
-        {R"({"plan": {"step": 1}, "planFilePath": 7})", "{\n  \"step\": 1\n}", false},
-        {R"({})", "", false},
+        {R"({"plan": "# Plan", "content": "other"})", "# Plan"},
+        {R"({"content": "only content"})", "only content"},
+        {R"({"plan": 42})", "42"},
+        {R"({"plan": {"step": 1}})", "{\n  \"step\": 1\n}"},
+        {R"({})", ""},
     };
-    for (const auto& row : table) {
-        const ToolInput toolInput = input(row.input);
-        EXPECT_EQ(PlanReview::planText(toolInput), row.text) << row.input;
-        EXPECT_EQ(PlanReview::hasPlanFile(toolInput), row.planFile) << row.input;
-    }
+    for (const auto& row : table) EXPECT_EQ(PlanReview::planText(input(row.input)), row.text) << row.input;
 }
 
 }  // namespace
