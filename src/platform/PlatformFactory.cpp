@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
+#include "core/store/SoundLibrary.h"
 #include "core/terminal/LsofProcessInspector.h"
 #include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalLog.h"
 #include "core/terminal/TmuxBackend.h"
+#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NoClipboard.h"
 #include "platform/linux/NoScriptRunner.h"
@@ -24,6 +27,14 @@ bool executable(const char* path) {
 
 bool hasAppleScript() {
     return executable(OsascriptScriptRunner::defaultProgram);
+}
+
+// Beside the executable, as the kernel names it; without /proc the folder is looked for in the
+// working directory instead, and a missing folder only means no sounds.
+std::filesystem::path bundledSoundsFolder() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path() : executable.parent_path()) / "sounds";
 }
 
 }  // namespace
@@ -50,6 +61,10 @@ std::shared_ptr<const ProcessInspector> PlatformFactory::makeProcessInspector() 
     if (::access("/proc/self/fd", R_OK) == 0)
         return std::make_shared<ProcProcessInspector>();
     return std::make_shared<LsofProcessInspector>();
+}
+
+std::shared_ptr<SoundPlayer> PlatformFactory::makeSoundPlayer() {
+    return std::make_shared<CanberraSoundPlayer>(SoundLibrary(bundledSoundsFolder()));
 }
 
 TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue, const Clock& clock,

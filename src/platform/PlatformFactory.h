@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/store/SoundPlayer.h"
 #include "core/terminal/ProcessInspector.h"
 #include "core/terminal/TerminalBridge.h"
 #include "core/util/Clock.h"
@@ -22,6 +23,10 @@ public:
     static std::shared_ptr<Clipboard> makeCommandLineClipboard();
     // /proc where it exists; lsof and ps elsewhere.
     static std::shared_ptr<const ProcessInspector> makeProcessInspector();
+
+    // Our own sounds, from the "sounds" folder beside the running executable (the build copies them
+    // there), played through the desktop's event-sound service.
+    static std::shared_ptr<SoundPlayer> makeSoundPlayer();
 
     // Everything the terminal bridge drives on this machine, around the caller's queue, clock and
     // clipboard; the focusing scripts run on a thread of their own.
