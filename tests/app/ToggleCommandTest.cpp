@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 class ToggleCommandTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     void TearDown() override {
-        if (!server) return;
+        if (!server)
+            return;
         server->stop();
         thread.join();
     }

@@ -34,7 +34,8 @@ class Xvfb {
 public:
     bool start() {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
         pid_ = ::fork();
         if (pid_ == 0) {
             // Descriptor 3 is the one the child keeps open across exec (dup2 clears close-on-exec,
@@ -52,14 +53,17 @@ public:
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
         char c = 0;
-        while (pid_ > 0 && ::poll(&wait, 1, 15000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (pid_ > 0 && ::poll(&wait, 1, 15000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         ::close(fds[0]);
-        if (number.empty()) return false;
+        if (number.empty())
+            return false;
         display_ = ":" + number;
         return true;
     }
     ~Xvfb() {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0)
+            return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
@@ -105,7 +109,8 @@ public:
 
     // The modifier and lock state of the keyboard right now.
     std::uint16_t keyboardState() const {
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
         const std::uint16_t mask = reply ? reply->mask : 0;
         std::free(reply);
         return mask;
@@ -123,7 +128,8 @@ class X11ShortcutTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         xvfb = new Xvfb;
-        if (!xvfb->start()) return;
+        if (!xvfb->start())
+            return;
         ::setenv("DISPLAY", xvfb->display().c_str(), 1);
         qputenv("QT_QPA_PLATFORM", "xcb");
         application = new QGuiApplication(argc, argv);
@@ -136,12 +142,15 @@ protected:
     }
 
     void SetUp() override {
-        if (!application) GTEST_SKIP() << "Xvfb could not start a display";
+        if (!application)
+            GTEST_SKIP() << "Xvfb could not start a display";
         // Tests that run in one process share the X server: each starts with both locks off.
         OtherClient keyboard;
         const std::uint16_t state = keyboard.keyboardState();
-        if (state & XCB_MOD_MASK_LOCK) press("Caps_Lock");
-        if (state & XcbKeyGrab::numLockMask(keyboard.connection())) press("Num_Lock");
+        if (state & XCB_MOD_MASK_LOCK)
+            press("Caps_Lock");
+        if (state & XcbKeyGrab::numLockMask(keyboard.connection()))
+            press("Num_Lock");
         hotKeys = X11HotKeyService::forThisDisplay();
         ASSERT_NE(hotKeys, nullptr) << "the application runs on xcb";
         shortcut.emplace(defaults, queue, hotKeys.get());
@@ -178,7 +187,8 @@ protected:
 
 TEST_F(X11ShortcutTest, TheDefaultCombinationTriggersWhateverTheLocks) {
     shortcut->start();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"InstallEventHandler: OK", "RegisterEventHotKey(Ctrl+Shift+B): OK"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"InstallEventHandler: OK", "RegisterEventHotKey(Ctrl+Shift+B): OK"}));
 
     press("ctrl+shift+b");
     EXPECT_TRUE(triggeredTimes(1));
@@ -207,9 +217,11 @@ TEST_F(X11ShortcutTest, TheDefaultCombinationTriggersWhateverTheLocks) {
 TEST_F(X11ShortcutTest, ANewCombinationInThePreferencesMovesTheGrab) {
     shortcut->start();
     defaults.set(GlobalShortcut::keyCodeKey, 49);
-    defaults.set(GlobalShortcut::modifiersKey, static_cast<std::int64_t>(GlobalShortcut::ModifierFlag::command |
-                                                                          GlobalShortcut::ModifierFlag::option));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("RegisterEventHotKey(Ctrl+Alt+Space): OK"); }, 10000));
+    defaults.set(GlobalShortcut::modifiersKey,
+                 static_cast<std::int64_t>(GlobalShortcut::ModifierFlag::command |
+                                           GlobalShortcut::ModifierFlag::option));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains("RegisterEventHotKey(Ctrl+Alt+Space): OK"); }, 10000));
 
     press("ctrl+shift+b");
     press("ctrl+alt+space");

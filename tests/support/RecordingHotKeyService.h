@@ -32,7 +32,8 @@ public:
 
     // What the system does when the user presses the combination.
     void press() const {
-        if (pressed_) pressed_();
+        if (pressed_)
+            pressed_();
     }
 
     int installStatus = 0;

@@ -33,13 +33,14 @@ int togglePanel(HttpClient& http, unsigned short port, std::ostream& err) {
         err << "kestrine toggle: " << loaded.message() << "\n";
         return 1;
     }
-    const auto response = http.post("http://" + address + "/panel/toggle", "", {{HookToken::headerName, token}},
-                                     std::chrono::seconds(5));
+    const auto response = http.post("http://" + address + "/panel/toggle", "",
+                                    {{HookToken::headerName, token}}, std::chrono::seconds(5));
     if (!response.connected) {
         err << "kestrine toggle: Kestrine is not running (nothing answers on " << address << ")\n";
         return 1;
     }
-    if (response.status == 200) return 0;
+    if (response.status == 200)
+        return 0;
     if (response.status == 401) {
         err << "kestrine toggle: the Kestrine on " << address
             << " refused the request: it does not run with this user's hook token\n";
@@ -47,14 +48,15 @@ int togglePanel(HttpClient& http, unsigned short port, std::ostream& err) {
         err << "kestrine toggle: the program on " << address
             << " does not know this request (an older Kestrine, or another program)\n";
     } else {
-        err << "kestrine toggle: the program on " << address << " refused the request (HTTP " << response.status
-            << ")\n";
+        err << "kestrine toggle: the program on " << address << " refused the request (HTTP "
+            << response.status << ")\n";
     }
     return 1;
 }
 
 Command makeToggleCommand() {
-    return Command{"toggle", "toggle", "open or close the running app's panel (bind it to a desktop shortcut)", run};
+    return Command{"toggle", "toggle",
+                   "open or close the running app's panel (bind it to a desktop shortcut)", run};
 }
 
 }  // namespace kestrine

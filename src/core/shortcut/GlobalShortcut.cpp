@@ -17,7 +17,10 @@ std::string statusText(int status) { return status == 0 ? "OK" : "failed (" + st
 }  // namespace
 
 GlobalShortcut::GlobalShortcut(AppDefaults& defaults, MainQueue& mainQueue, HotKeyService* hotKeys)
-    : defaults_(defaults), mainQueue_(mainQueue), hotKeys_(hotKeys), self_(std::make_shared<GlobalShortcut*>(this)) {
+    : defaults_(defaults),
+      mainQueue_(mainQueue),
+      hotKeys_(hotKeys),
+      self_(std::make_shared<GlobalShortcut*>(this)) {
     subscription_ = defaults_.subscribe([this](const std::string& key) {
         if (started_ && (key == keyCodeKey || key == modifiersKey)) scheduleRestart();
     });
@@ -80,7 +83,8 @@ void GlobalShortcut::hotKeyHandler() {
 
 int GlobalShortcut::keyCode() const {
     const auto stored = defaults_.storedInteger(keyCodeKey);
-    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max()) return defaultKeyCode;
+    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
+        return defaultKeyCode;
     return static_cast<int>(*stored);
 }
 

@@ -22,7 +22,8 @@ std::vector<xcb_keycode_t> keycodesFor(xcb_key_symbols_t* symbols, std::uint32_t
     std::vector<xcb_keycode_t> keycodes;
     Owned<xcb_keycode_t> found(xcb_key_symbols_get_keycode(symbols, keysym), std::free);
     for (const xcb_keycode_t* code = found.get(); code && *code != XCB_NO_SYMBOL; ++code) {
-        if (std::find(keycodes.begin(), keycodes.end(), *code) == keycodes.end()) keycodes.push_back(*code);
+        if (std::find(keycodes.begin(), keycodes.end(), *code) == keycodes.end())
+            keycodes.push_back(*code);
     }
     return keycodes;
 }
@@ -44,13 +45,15 @@ std::vector<xcb_keycode_t> keysFor(xcb_connection_t* connection, xcb_key_symbols
 }  // namespace
 
 std::uint16_t XcbKeyGrab::numLockMask(xcb_connection_t* connection) {
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
-                                                                                xcb_key_symbols_free);
-    if (!symbols) return 0;
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+        xcb_key_symbols_alloc(connection), xcb_key_symbols_free);
+    if (!symbols)
+        return 0;
     const std::vector<xcb_keycode_t> numLockKeys = keycodesFor(symbols.get(), numLockKeysym);
     Owned<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), std::free);
-    if (!mapping) return 0;
+    if (!mapping)
+        return 0;
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
     for (int modifier = 0; modifier < 8; ++modifier) {
@@ -66,11 +69,13 @@ std::uint16_t XcbKeyGrab::numLockMask(xcb_connection_t* connection) {
 
 int XcbKeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers) {
     ungrab();
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection_),
-                                                                                xcb_key_symbols_free);
-    if (!symbols) return badValue;
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+        xcb_key_symbols_alloc(connection_), xcb_key_symbols_free);
+    if (!symbols)
+        return badValue;
     const std::vector<xcb_keycode_t> keycodes = keysFor(connection_, symbols.get(), keysym);
-    if (keycodes.empty()) return badValue;
+    if (keycodes.empty())
+        return badValue;
 
     const std::uint16_t numLock = numLockMask(connection_);
     std::vector<std::uint16_t> variants = {0, XCB_MOD_MASK_LOCK};
@@ -85,12 +90,14 @@ int XcbKeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers) {
         xcb_void_cookie_t cookie;
     };
     std::vector<Pending> pending;
-    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_)); screens.rem; xcb_screen_next(&screens)) {
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_)); screens.rem;
+         xcb_screen_next(&screens)) {
         for (const xcb_keycode_t keycode : keycodes) {
             for (const std::uint16_t variant : variants) {
                 const Grab grab{screens.data->root, keycode, static_cast<std::uint16_t>(modifiers | variant)};
-                pending.push_back({grab, xcb_grab_key_checked(connection_, 1, grab.root, grab.modifiers, grab.keycode,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
+                pending.push_back(
+                    {grab, xcb_grab_key_checked(connection_, 1, grab.root, grab.modifiers, grab.keycode,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
             }
         }
     }
@@ -98,7 +105,8 @@ int XcbKeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers) {
     for (const Pending& request : pending) {
         Owned<xcb_generic_error_t> error(xcb_request_check(connection_, request.cookie), std::free);
         if (error) {
-            if (status == 0) status = error->error_code;
+            if (status == 0)
+                status = error->error_code;
         } else {
             grabs_.push_back(request.grab);
         }
@@ -115,16 +123,20 @@ int XcbKeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers) {
 }
 
 void XcbKeyGrab::ungrab() {
-    for (const Grab& grab : grabs_) xcb_ungrab_key(connection_, grab.keycode, grab.root, grab.modifiers);
-    if (!grabs_.empty()) xcb_flush(connection_);
+    for (const Grab& grab : grabs_)
+        xcb_ungrab_key(connection_, grab.keycode, grab.root, grab.modifiers);
+    if (!grabs_.empty())
+        xcb_flush(connection_);
     grabs_.clear();
     keycodes_.clear();
 }
 
 bool XcbKeyGrab::matches(const xcb_generic_event_t* event) const {
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS || keycodes_.empty()) return false;
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS || keycodes_.empty())
+        return false;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (std::find(keycodes_.begin(), keycodes_.end(), press->detail) == keycodes_.end()) return false;
+    if (std::find(keycodes_.begin(), keycodes_.end(), press->detail) == keycodes_.end())
+        return false;
     return (press->state & modifierBits & ~ignored_) == modifiers_;
 }
 

@@ -45,7 +45,8 @@ TEST_F(GlobalShortcutTest, StoredPreferencesGiveTheDescriptionKeyAndMask) {
         {"{}", "Ctrl+Shift+B", "register 11 0x300"},
         {R"({"shortcutKeyCode": 49, "shortcutModifiers": 1179648})", "Ctrl+Shift+Space", "register 49 0x300"},
         // Every modifier: the fixed order is Command, Shift, Option, Control.
-        {R"({"shortcutKeyCode": 0, "shortcutModifiers": 1966080})", "Ctrl+Shift+Alt+Super+A", "register 0 0x1b00"},
+        {R"({"shortcutKeyCode": 0, "shortcutModifiers": 1966080})", "Ctrl+Shift+Alt+Super+A",
+         "register 0 0x1b00"},
         {R"({"shortcutKeyCode": 36, "shortcutModifiers": 262144})", "Super+Key(36)", "register 36 0x1000"},
         {R"({"shortcutKeyCode": 122, "shortcutModifiers": 524288})", "Alt+Key(122)", "register 122 0x800"},
         {R"({"shortcutModifiers": 0})", "B", "register 11 0x0"},
@@ -73,37 +74,40 @@ TEST_F(GlobalShortcutTest, StoredPreferencesGiveTheDescriptionKeyAndMask) {
 
 TEST(GlobalShortcutNames, KeyNamesCoverLettersDigitsAndSpaceOnly) {
     const std::map<int, std::string> named = {
-        {0, "A"},  {1, "S"},  {2, "D"},  {3, "F"},  {4, "H"},  {5, "G"},  {6, "Z"},  {7, "X"},
-        {8, "C"},  {9, "V"},  {11, "B"}, {12, "Q"}, {13, "W"}, {14, "E"}, {15, "R"}, {16, "Y"},
-        {17, "T"}, {18, "1"}, {19, "2"}, {20, "3"}, {21, "4"}, {22, "6"}, {23, "5"}, {25, "9"},
-        {26, "7"}, {28, "8"}, {29, "0"}, {31, "O"}, {32, "U"}, {34, "I"}, {35, "P"}, {37, "L"},
+        {0, "A"},  {1, "S"},  {2, "D"},  {3, "F"},  {4, "H"},      {5, "G"},  {6, "Z"},  {7, "X"},
+        {8, "C"},  {9, "V"},  {11, "B"}, {12, "Q"}, {13, "W"},     {14, "E"}, {15, "R"}, {16, "Y"},
+        {17, "T"}, {18, "1"}, {19, "2"}, {20, "3"}, {21, "4"},     {22, "6"}, {23, "5"}, {25, "9"},
+        {26, "7"}, {28, "8"}, {29, "0"}, {31, "O"}, {32, "U"},     {34, "I"}, {35, "P"}, {37, "L"},
         {38, "J"}, {40, "K"}, {45, "N"}, {46, "M"}, {49, "Space"},
     };
     for (int code = -1; code <= 128; ++code) {
         const auto it = named.find(code);
-        EXPECT_EQ(GlobalShortcut::keyName(code), it != named.end() ? it->second : "Key(" + std::to_string(code) + ")")
+        EXPECT_EQ(GlobalShortcut::keyName(code),
+                  it != named.end() ? it->second : "Key(" + std::to_string(code) + ")")
             << code;
     }
 }
 
 TEST(GlobalShortcutNames, CarbonMaskTakesTheFourModifierBitsOnly) {
     const std::vector<std::pair<std::uint64_t, std::uint32_t>> cases = {
-        {0x20000, 0x0200},    // Shift
-        {0x40000, 0x1000},    // Control
-        {0x80000, 0x0800},    // Option
-        {0x100000, 0x0100},   // Command
-        {0x1E0000, 0x1B00},   // all four
+        {0x20000, 0x0200},   // Shift
+        {0x40000, 0x1000},   // Control
+        {0x80000, 0x0800},   // Option
+        {0x100000, 0x0100},  // Command
+        {0x1E0000, 0x1B00},  // all four
         {0x0, 0x0},
         {~std::uint64_t{0x1E0000}, 0x0},  // Caps Lock, Function, numeric pad, device bits…
     };
-    for (const auto& [flags, mask] : cases) EXPECT_EQ(GlobalShortcut::carbonModifiers(flags), mask) << std::hex << flags;
+    for (const auto& [flags, mask] : cases)
+        EXPECT_EQ(GlobalShortcut::carbonModifiers(flags), mask) << std::hex << flags;
 }
 
 TEST_F(GlobalShortcutTest, StartReportsEachStepAndReleasesOnlyWhatItHolds) {
     defaultsWith("{}");
     hotKeys.registerStatus = 10;  // another program holds the combination
     shortcut->start();
-    EXPECT_EQ(log.lines(), (Calls{"InstallEventHandler: OK", "RegisterEventHotKey(Ctrl+Shift+B): failed (10)"}));
+    EXPECT_EQ(log.lines(),
+              (Calls{"InstallEventHandler: OK", "RegisterEventHotKey(Ctrl+Shift+B): failed (10)"}));
     EXPECT_FALSE(shortcut->isRegistered());
 
     // The next start tries again; a registration that failed is not unregistered.
@@ -111,8 +115,8 @@ TEST_F(GlobalShortcutTest, StartReportsEachStepAndReleasesOnlyWhatItHolds) {
     shortcut->start();
     EXPECT_TRUE(shortcut->isRegistered());
     shortcut->start();
-    EXPECT_EQ(hotKeys.calls, (Calls{"install", "register 11 0x300",                    //
-                                    "remove", "install", "register 11 0x300",          //
+    EXPECT_EQ(hotKeys.calls, (Calls{"install", "register 11 0x300",            //
+                                    "remove", "install", "register 11 0x300",  //
                                     "unregister", "remove", "install", "register 11 0x300"}));
 
     // A handler that could not be installed is not removed; the registration is still tried.

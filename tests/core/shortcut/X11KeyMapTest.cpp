@@ -36,12 +36,15 @@ TEST(X11KeyMap, EveryNamedKeyIsTheKeyOfThatNameAndNoTwoCodesShareAKey) {
     std::map<std::uint32_t, int> owners;
     for (int code = 0; code < 128; ++code) {
         const auto keysym = X11KeyMap::keysym(code);
-        if (!keysym) continue;
+        if (!keysym)
+            continue;
         const auto [it, inserted] = owners.emplace(*keysym, code);
-        EXPECT_TRUE(inserted) << "codes " << it->second << " and " << code << " share keysym " << std::hex << *keysym;
+        EXPECT_TRUE(inserted) << "codes " << it->second << " and " << code << " share keysym " << std::hex
+                              << *keysym;
 
         const std::string name = GlobalShortcut::keyName(code);
-        if (name.rfind("Key(", 0) == 0) continue;
+        if (name.rfind("Key(", 0) == 0)
+            continue;
         const auto expected = name == "Space" ? std::uint32_t{' '} : std::uint32_t(std::tolower(name[0]));
         EXPECT_EQ(*keysym, expected) << name;
     }
@@ -54,11 +57,11 @@ TEST(X11KeyMap, ModifiersAreTheKeysOfALinuxKeyboard) {
         {0x0200, 0x01},  // Shift → Shift
         {0x0800, 0x08},  // Option → Mod1 (Alt)
         {0x1000, 0x40},  // Control → Mod4 (Super)
-        {0x1B00, 0x4d},
-        {0x0000, 0x00},
+        {0x1B00, 0x4d}, {0x0000, 0x00},
         {0xE4FF, 0x00},  // no other bit reaches X, least of all Lock or Num Lock
     };
-    for (const auto& [carbon, mask] : cases) EXPECT_EQ(X11KeyMap::modifiers(carbon), mask) << std::hex << carbon;
+    for (const auto& [carbon, mask] : cases)
+        EXPECT_EQ(X11KeyMap::modifiers(carbon), mask) << std::hex << carbon;
 }
 
 }  // namespace
