@@ -21,6 +21,16 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* ta
 }  // namespace
 
 HttpClient::Response CurlHttpClient::get(const std::string& url, std::chrono::milliseconds timeout) {
+    return perform({url, nullptr, nullptr, timeout});
+}
+
+HttpClient::Response CurlHttpClient::post(const std::string& url, const std::string& body,
+                                          const std::vector<std::pair<std::string, std::string>>& headers,
+                                          std::chrono::milliseconds timeout) {
+    return perform({url, &body, &headers, timeout});
+}
+
+HttpClient::Response CurlHttpClient::perform(const Request& request) {
     initialiseOnce();
     Response response;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -28,12 +38,31 @@ HttpClient::Response CurlHttpClient::get(const std::string& url, std::chrono::mi
         response.error = "Could not start an HTTP transfer";
         return response;
     }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(nullptr, curl_slist_free_all);
+    if (request.headers) {
+        for (const auto& [name, value] : *request.headers) {
+            const std::string line = name + ": " + value;
+            curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+            if (!extended) {
+                response.error = "Could not start an HTTP transfer";
+                return response;
+            }
+            headerList.release();
+            headerList.reset(extended);
+        }
+    }
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
+    if (request.body) {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request.body->data());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    } else {
+        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);

@@ -33,6 +33,7 @@ std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::
     if (path == "/hooks/post-tool-use-failure") return Route::postToolUseFailure;
     if (path == "/hooks/session-end") return Route::sessionEnd;
     if (path == "/hooks/pre-tool-use") return Route::preToolUse;
+    if (path == "/panel/toggle") return Route::panelToggle;
     return std::nullopt;
 }
 
@@ -54,6 +55,8 @@ void HookRoutes::handle(Route route, std::string body, Exchange exchange) const 
             return sessionEnd(body, std::move(exchange));
         case Route::preToolUse:
             return preToolUse(body, std::move(exchange));
+        case Route::panelToggle:
+            return panelToggle(std::move(exchange));
         case Route::health:
             return exchange.reply({200, "application/json", R"({"status":"ok"})"});
     }
@@ -185,6 +188,14 @@ void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
             exchange.reply(emptyOk);
         });
     });
+}
+
+void HookRoutes::panelToggle(Exchange exchange) const {
+    RequestStore& store = store_;
+    mainQueue_.post([&store] {
+        if (store.onTogglePanel) store.onTogglePanel();
+    });
+    exchange.reply(emptyOk);
 }
 
 }  // namespace kestrine

@@ -19,7 +19,16 @@ class RequestStore;
 // answer.
 class HookRoutes {
 public:
-    enum class Route { permissionRequest, notification, stop, postToolUseFailure, sessionEnd, preToolUse, health };
+    enum class Route {
+        permissionRequest,
+        notification,
+        stop,
+        postToolUseFailure,
+        sessionEnd,
+        preToolUse,
+        panelToggle,
+        health
+    };
 
     struct Reply {
         unsigned status = 200;
@@ -37,7 +46,8 @@ public:
     HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock);
 
     static std::optional<Route> find(std::string_view method, std::string_view path);
-    // Hook routes answer only senders that carry the per-user token; the health check answers anyone.
+    // Hook routes and the panel toggle answer only senders that carry the per-user token; the health
+    // check answers anyone.
     static bool requiresToken(Route route) { return route != Route::health; }
 
     // Called when a request's head has arrived, before its body is collected.
@@ -55,6 +65,7 @@ private:
     void postToolUseFailure(const std::string& body, Exchange exchange) const;
     void sessionEnd(const std::string& body, Exchange exchange) const;
     void preToolUse(const std::string& body, Exchange exchange) const;
+    void panelToggle(Exchange exchange) const;
 
     RequestStore& store_;
     MainQueue& mainQueue_;

@@ -96,7 +96,9 @@ TEST_F(HookServerTest, HealthAnswersAnyoneWithoutTokenButNoBrowser) {
 TEST_F(HookServerTest, HookRoutesRefuseSendersWithoutTheTokenOrWithAnOrigin) {
     const std::vector<std::string> routes = {"/hooks/permission-request", "/hooks/notification", "/hooks/stop",
                                              "/hooks/post-tool-use-failure", "/hooks/session-end",
-                                             "/hooks/pre-tool-use"};
+                                             "/hooks/pre-tool-use", "/panel/toggle"};
+    int toggled = 0;
+    store.onTogglePanel = [&] { ++toggled; };
     const std::string payload = body("s1", R"(,"notification_type":"idle_prompt","message":"hi")");
     for (const auto& route : routes) {
         SCOPED_TRACE(route);
@@ -108,10 +110,35 @@ TEST_F(HookServerTest, HookRoutesRefuseSendersWithoutTheTokenOrWithAnOrigin) {
     EXPECT_TRUE(store.pendingRequests().empty());
     EXPECT_TRUE(store.notifications().empty());
     EXPECT_TRUE(store.sessions().empty());
+    EXPECT_EQ(toggled, 0);
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("raw body"), std::string::npos) << line;
         EXPECT_EQ(line.find(token), std::string::npos) << "the token must never be logged";
     }
+}
+
+TEST_F(HookServerTest, PanelToggleAnswersEmptyAndAsksTheMainThreadToToggle) {
+    // Nobody listening yet (an app without a panel): answered all the same, nothing happens.
+    EXPECT_EQ(post("/panel/toggle", "").status, 200u);
+
+    int toggled = 0;
+    std::thread::id ranOn;
+    store.onTogglePanel = [&] {
+        ++toggled;
+        ranOn = std::this_thread::get_id();
+    };
+    auto pending = postAsync("/panel/toggle", "");
+    const PeerResponse response = await(pending);
+    EXPECT_EQ(response.status, 200u);
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "the toggle runs on the main thread";
+    EXPECT_EQ(response.body, "");
+    EXPECT_EQ(response.headers.at("Content-Length"), "0");
+    EXPECT_EQ(toggled, 1);
+    EXPECT_EQ(post("/panel/toggle", "").status, 200u);
+    EXPECT_EQ(toggled, 2);
+
+    EXPECT_EQ(peer->get("/panel/toggle").status, 404u);
+    EXPECT_EQ(toggled, 2);
 }
 
 TEST_F(HookServerTest, EventRoutesAnswerEmptyWithLengthZeroAndNoContentType) {

@@ -5,6 +5,7 @@
 #include "app/cli/TranscriptCommand.h"
 #include "app/cli/SendTextCommand.h"
 #include "app/cli/FocusCommand.h"
+#include "app/cli/ToggleCommand.h"
 
 namespace kestrine {
 
@@ -17,6 +18,7 @@ const std::vector<Command>& CommandLine::commands() {
         makeTranscriptCommand(),
         makeSendTextCommand(),
         makeFocusCommand(),
+        makeToggleCommand(),
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "core/prefs/AppDefaults.h"
 
 #include <chrono>
+#include <limits>
 #include <system_error>
 
 #include "core/util/AtomicFile.h"
@@ -102,6 +103,24 @@ std::optional<std::string> AppDefaults::stringValue(const std::string& key) cons
     const json* value = lookup(key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
+}
+
+std::optional<std::int64_t> AppDefaults::storedInteger(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return value->get<std::int64_t>();
+}
+
+std::optional<std::uint64_t> AppDefaults::storedUnsigned(const std::string& key) const {
+    const json* value = lookup(key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    const auto number = value->get<std::int64_t>();
+    if (number < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(number);
 }
 
 bool AppDefaults::hasValue(const std::string& key) const { return lookup(key) != nullptr; }

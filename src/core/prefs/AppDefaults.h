@@ -29,6 +29,10 @@ public:
     std::int64_t integerValue(const std::string& key) const;
     std::optional<double> numberValue(const std::string& key) const;
     std::optional<std::string> stringValue(const std::string& key) const;
+    // The value only when the key holds a whole number of that kind (no fraction, no boolean, no text,
+    // nothing out of range), for settings whose default replaces a value of the wrong kind.
+    std::optional<std::int64_t> storedInteger(const std::string& key) const;
+    std::optional<std::uint64_t> storedUnsigned(const std::string& key) const;
     bool hasValue(const std::string& key) const;
 
     void set(const std::string& key, bool value);

@@ -44,6 +44,9 @@ public:
 
     std::function<void()> onNewRequest;
     std::function<void()> onDismissPanel;
+    // Opens the panel when it is closed and closes it when it is open; asked for by `kestrine toggle`,
+    // which desktops without global key grabs bind to a shortcut of their own.
+    std::function<void()> onTogglePanel;
 
     void addRequest(std::shared_ptr<PendingRequest> request);
     void removeRequest(const std::string& id);

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrine {
 
-// The little HTTP the core needs (health check, update feed). The real one is libcurl, in the net layer.
+// The little HTTP the core needs (health check, update feed, asking the running app to act). The real
+// one is libcurl, in the net layer.
 class HttpClient {
 public:
     struct Response {
@@ -17,6 +20,10 @@ public:
 
     virtual ~HttpClient() = default;
     virtual Response get(const std::string& url, std::chrono::milliseconds timeout) = 0;
+    // Never follows a redirect, so the headers (which may carry a secret) go only where they were sent.
+    virtual Response post(const std::string& url, const std::string& body,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace kestrine
