@@ -52,7 +52,9 @@ Status ClaudeSettingsFile::read(std::optional<json>* object) const {
     json parsed;
     try {
         parsed = json::parse(*content);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Any error, not only a syntax error: a number beyond a double ("1e400", which JavaScript
+        // readers accept) is an out_of_range, and the file is just as unusable to us.
         return Status::failure(path_.string() + " is not valid JSON (" + withoutExceptionId(error.what()) +
                                "); fix or remove it first, it was left unchanged");
     }

@@ -56,6 +56,8 @@ TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
         {"\xEF\xBB\xBF// my settings\n{}", "is not valid JSON (parse error at line 1"},
         {"[\"a\", \"list\"]", "is not a valid settings file (its top level is array"},
         {"42", "is not a valid settings file (its top level is number"},
+        // Valid for JavaScript readers, but beyond a double.
+        {"{\"x\": 1e400}", "is not valid JSON (number overflow parsing '1e400')"},
     };
     for (const auto& file : files) {
         for (const Operation& operation : changes) {
@@ -71,6 +73,13 @@ TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
             EXPECT_EQ(home.read(*operation.file), file.content);
             EXPECT_EQ(modeOf(path), 0640u);
         }
+        // The status checks (the app asks them too) read such a file as "not set up".
+        test::TempHome home;
+        home.write(userFile, file.content);
+        home.write(localFile, file.content);
+        EXPECT_FALSE(HookInstaller::isInstalled()) << file.content;
+        EXPECT_FALSE(StatuslineInstaller::isInstalled()) << file.content;
+        EXPECT_FALSE(AutoModeInstaller::isEnabled()) << file.content;
     }
 }
 
