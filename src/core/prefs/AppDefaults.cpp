@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/util/AtomicFile.h"
+#include "core/util/BoundedJson.h"
 #include "core/util/Log.h"
 #include "core/util/Paths.h"
 
@@ -35,13 +36,9 @@ void AppDefaults::load() {
         }
         return;
     }
-    try {
-        json parsed = json::parse(*content);
-        if (parsed.is_object()) {
-            values_ = std::move(parsed);
-            return;
-        }
-    } catch (const json::exception&) {
+    if (std::optional<json> parsed = BoundedJson::parse(*content); parsed && parsed->is_object()) {
+        values_ = std::move(*parsed);
+        return;
     }
     // Never lose the user's settings silently: keep the damaged file beside the new one.
     const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(

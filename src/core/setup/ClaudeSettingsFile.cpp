@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/util/AtomicFile.h"
+#include "core/util/BoundedJson.h"
 #include "core/util/Paths.h"
 
 namespace kestrine {
@@ -13,15 +14,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for people.
-std::string withoutExceptionId(const std::string& what) {
-    if (what.rfind("[json.exception.", 0) == 0) {
-        if (const auto end = what.find("] "); end != std::string::npos)
-            return what.substr(end + 2);
-    }
-    return what;
-}
 
 bool isBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(),
@@ -49,21 +41,20 @@ Status ClaudeSettingsFile::read(std::optional<json>* object) const {
     if (isBlank(*content))
         return Status::success();
 
-    json parsed;
-    try {
-        parsed = json::parse(*content);
-    } catch (const json::exception& error) {
-        // Any error, not only a syntax error: a number beyond a double ("1e400", which JavaScript
-        // readers accept) is an out_of_range, and the file is just as unusable to us.
-        return Status::failure(path_.string() + " is not valid JSON (" + withoutExceptionId(error.what()) +
+    // Any error, not only a syntax error: a number beyond a double ("1e400", which JavaScript readers
+    // accept) or nesting too deep to edit safely leaves the file just as unusable to us.
+    std::string error;
+    std::optional<json> parsed = BoundedJson::parse(*content, &error);
+    if (!parsed) {
+        return Status::failure(path_.string() + " is not valid JSON (" + error +
                                "); fix or remove it first, it was left unchanged");
     }
-    if (!parsed.is_object()) {
+    if (!parsed->is_object()) {
         return Status::failure(path_.string() + " is not a valid settings file (its top level is " +
-                               std::string(parsed.type_name()) +
+                               std::string(parsed->type_name()) +
                                ", not a JSON object); fix or remove it first, it was left unchanged");
     }
-    *object = std::move(parsed);
+    *object = std::move(*parsed);
     return Status::success();
 }
 
@@ -90,7 +81,7 @@ Status ClaudeSettingsFile::write(const json& object) const {
     try {
         text = object.dump(2) + "\n";
     } catch (const json::exception& error) {
-        return Status::failure("Could not write " + path_.string() + ": " + withoutExceptionId(error.what()));
+        return Status::failure("Could not write " + path_.string() + ": " + BoundedJson::describe(error));
     }
     return AtomicFile::write(path_, text, 0600);
 }

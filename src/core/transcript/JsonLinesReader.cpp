@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/BoundedJson.h"
 #include "core/util/Utf8.h"
 
 namespace kestrine {
@@ -80,9 +81,10 @@ void JsonLinesReader::forEachRecordFromEnd(const std::filesystem::path& path,
                                            const std::function<bool(const nlohmann::json&)>& visit) {
     forEachLineFromEnd(path, [&](std::string_view line) {
         if (!Utf8::isValid(line)) return true;
-        nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        if (record.is_discarded() || !record.is_object()) return true;
-        return visit(record);
+        const std::optional<nlohmann::json> record = BoundedJson::parse(line);
+        if (!record || !record->is_object())
+            return true;
+        return visit(*record);
     });
 }
 

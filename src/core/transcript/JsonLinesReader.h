@@ -16,8 +16,8 @@ public:
     static void forEachLineFromEnd(const std::filesystem::path& path,
                                    const std::function<bool(std::string_view line)>& visit);
 
-    // The same, for the lines that hold a JSON object; lines that are not valid UTF-8, not valid JSON
-    // or not an object are skipped.
+    // The same, for the lines that hold a JSON object; lines that are not valid UTF-8, not valid JSON,
+    // nested deeper than BoundedJson allows or not an object are skipped.
     static void forEachRecordFromEnd(const std::filesystem::path& path,
                                      const std::function<bool(const nlohmann::json& record)>& visit);
 };

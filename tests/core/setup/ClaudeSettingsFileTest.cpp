@@ -46,8 +46,9 @@ mode_t modeOf(const fs::path& path) {
 }
 
 TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
+    const std::string deep = "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     const struct {
-        const char* content;
+        std::string content;
         const char* says;
     } files[] = {
         {"{\n  \"permissions\": {\"allow\": [\"Bash\"]},\n  \"hooks\": {\n",
@@ -58,10 +59,12 @@ TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
         {"42", "is not a valid settings file (its top level is number"},
         // Valid for JavaScript readers, but beyond a double.
         {"{\"x\": 1e400}", "is not valid JSON (number overflow parsing '1e400')"},
+        // Copying or writing it back would recurse once per level.
+        {deep, "is not valid JSON (nested deeper than 512 levels)"},
     };
     for (const auto& file : files) {
         for (const Operation& operation : changes) {
-            SCOPED_TRACE(std::string(operation.name) + " on " + file.content);
+            SCOPED_TRACE(std::string(operation.name) + " on " + file.content.substr(0, 40));
             test::TempHome home;
             const fs::path path = home.write(*operation.file, file.content);
             ::chmod(path.c_str(), 0640);
@@ -77,9 +80,9 @@ TEST(ClaudeSettingsFile, AFileThatIsNotAJsonObjectIsNeverOverwritten) {
         test::TempHome home;
         home.write(userFile, file.content);
         home.write(localFile, file.content);
-        EXPECT_FALSE(HookInstaller::isInstalled()) << file.content;
-        EXPECT_FALSE(StatuslineInstaller::isInstalled()) << file.content;
-        EXPECT_FALSE(AutoModeInstaller::isEnabled()) << file.content;
+        EXPECT_FALSE(HookInstaller::isInstalled()) << file.says;
+        EXPECT_FALSE(StatuslineInstaller::isInstalled()) << file.says;
+        EXPECT_FALSE(AutoModeInstaller::isEnabled()) << file.says;
     }
 }
 

@@ -196,6 +196,22 @@ TEST(TranscriptParserMessages, ToolInputSummaries) {
     }
 }
 
+// Summaries, copies and writers recurse once per level: a record nested deeper than any real one is
+// skipped like a line that is not JSON, while reasonable nesting is summarised as usual.
+TEST(TranscriptParserMessages, ARecordNestedTooDeepIsSkipped) {
+    const auto nested = [](int depth) {
+        return R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"T",)"
+               R"("input":{"a":)" +
+               std::string(depth, '[') + std::string(depth, ']') + "}}]}}\n";
+    };
+    Transcript transcript;
+    const auto path = transcript.writeText(userPrompt("before").dump() + "\n" + nested(400) + nested(60000));
+    const auto messages = TranscriptParser::parseLastMessages(path, 10);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].textContent, "before");
+    EXPECT_EQ(messages[1].toolUses.at(0).input, "a: " + std::string(100, '[') + "...");
+}
+
 TEST(TranscriptParserMessages, TimestampNeedsFractionalSeconds) {
     Transcript transcript;
     json withFraction = userPrompt("first");
@@ -435,7 +451,8 @@ TEST(TranscriptParserVersion, TheLatestRecordThatCarriesOneWins) {
     };
     const Case cases[] = {
         {"resumed with a newer Claude Code",
-         {withVersion(userPrompt("a"), "2.1.100"), withVersion(assistantText("b"), "2.1.347"), record("cost-state")},
+         {withVersion(userPrompt("a"), "2.1.100"), withVersion(assistantText("b"), "2.1.347"),
+          record("cost-state")},
          "2.1.347"},
         {"empty, null and non-string versions are passed over",
          {withVersion(userPrompt("a"), "2.1.63"), withVersion(assistantText("b"), ""),
@@ -449,8 +466,8 @@ TEST(TranscriptParserVersion, TheLatestRecordThatCarriesOneWins) {
         EXPECT_EQ(TranscriptParser::claudeCodeVersion(transcript.write(c.records)), c.version) << c.name;
     }
     Transcript damaged;
-    EXPECT_EQ(TranscriptParser::claudeCodeVersion(
-                  damaged.writeText(withVersion(userPrompt("a"), "2.1.80").dump() + "\n{\"version\": \"9.9\n")),
+    EXPECT_EQ(TranscriptParser::claudeCodeVersion(damaged.writeText(
+                  withVersion(userPrompt("a"), "2.1.80").dump() + "\n{\"version\": \"9.9\n")),
               "2.1.80")
         << "a torn last line is skipped";
     EXPECT_EQ(TranscriptParser::claudeCodeVersion("/nonexistent/session.jsonl"), std::nullopt);

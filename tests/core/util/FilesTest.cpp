@@ -61,21 +61,30 @@ TEST(AppDefaults, ValuesKeepTheirTypesAcrossARestart) {
 }
 
 TEST(AppDefaults, ACorruptFileIsKeptAsideNotLost) {
-    test::TempHome home;
-    test::LogCapture log;
-    const fs::path file = home.write("preferences.json", "{\"isMuted\": tru");
-    AppDefaults defaults(file);
-    EXPECT_FALSE(defaults.boolValue("isMuted"));
-    bool keptAside = false;
-    for (const auto& item : fs::directory_iterator(home.path())) {
-        if (item.path().filename().string().rfind("preferences.json.corrupt-", 0) == 0) {
-            keptAside = *AtomicFile::read(item.path()) == "{\"isMuted\": tru";
+    // Not JSON, a number beyond a double, and nesting that writing back would recurse through.
+    const std::string corrupt[] = {
+        "{\"isMuted\": tru",
+        "{\"isMuted\": 1e400}",
+        "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+    };
+    for (const std::string& content : corrupt) {
+        SCOPED_TRACE(content.substr(0, 20));
+        test::TempHome home;
+        test::LogCapture log;
+        const fs::path file = home.write("preferences.json", content);
+        AppDefaults defaults(file);
+        EXPECT_FALSE(defaults.boolValue("isMuted"));
+        bool keptAside = false;
+        for (const auto& item : fs::directory_iterator(home.path())) {
+            if (item.path().filename().string().rfind("preferences.json.corrupt-", 0) == 0) {
+                keptAside = *AtomicFile::read(item.path()) == content;
+            }
         }
+        EXPECT_TRUE(keptAside);
+        EXPECT_TRUE(log.contains("is not a valid preferences file"));
+        defaults.set("isMuted", true);
+        EXPECT_TRUE(AppDefaults(file).boolValue("isMuted"));
     }
-    EXPECT_TRUE(keptAside);
-    EXPECT_TRUE(log.contains("is not a valid preferences file"));
-    defaults.set("isMuted", true);
-    EXPECT_TRUE(AppDefaults(file).boolValue("isMuted"));
 }
 
 TEST(AppDefaults, AFileThatCannotBeReadIsNeverWrittenOver) {
