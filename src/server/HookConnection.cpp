@@ -1,6 +1,9 @@
 #include "server/HookConnection.h"
 
+#include <atomic>
 #include <boost/asio/post.hpp>
+
+#include "core/util/Log.h"
 
 namespace kestrine {
 namespace beast = boost::beast;
@@ -57,6 +60,7 @@ void HookConnection::onHead(beast::error_code error) {
         return send({404, "", ""});
     }
     route_ = *route;
+    path_ = std::string(pathOf(request.target()));
     if (HookRoutes::requiresToken(route_) && !hasValidToken()) {
         keepAlive_ = false;
         return send({401, "", ""});
@@ -92,12 +96,23 @@ void HookConnection::onBody(beast::error_code error) {
     // From here the exchange may wait on the user for minutes: no time-out while parked.
     stream_.expires_never();
     auto self = shared_from_this();
+    auto replied = std::make_shared<std::atomic<bool>>(false);
     HookRoutes::Exchange exchange;
-    exchange.reply = [self](HookRoutes::Reply reply) {
+    exchange.reply = [self, replied](HookRoutes::Reply reply) {
+        replied->store(true);
         net::post(self->stream_.get_executor(), [self, reply = std::move(reply)] { self->send(reply); });
     };
     exchange.onServerThread = [self](std::function<void()> step) { net::post(self->stream_.get_executor(), std::move(step)); };
-    routes_.handle(route_, parser_->release().body(), std::move(exchange));
+    try {
+        routes_.handle(route_, parser_->release().body(), std::move(exchange));
+    } catch (const std::exception& error) {
+        // Out of memory, most likely. This exchange fails; the server goes on with the others.
+        Log::line("[HookServer] " + path_ + " failed: " + error.what());
+        if (!replied->load()) {
+            keepAlive_ = false;
+            send({500, "", ""});
+        }
+    }
 }
 
 void HookConnection::send(const HookRoutes::Reply& reply) {

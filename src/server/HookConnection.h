@@ -50,6 +50,7 @@ private:
     const HookRoutes& routes_;
     const Settings settings_;
     HookRoutes::Route route_ = HookRoutes::Route::health;
+    std::string path_;  // the route's path, for log lines
     bool keepAlive_ = false;
     unsigned version_ = 11;
     bool draining_ = false;

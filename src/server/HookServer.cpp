@@ -86,7 +86,18 @@ void HookServer::accept(tcp::acceptor& acceptor) {
 
 void HookServer::run() {
     auto guard = net::make_work_guard(*context_);
-    context_->run();
+    // A handler that throws ends run() on this thread, and an exception leaving the thread would end
+    // the app: log it and serve on. The connection whose step failed closes unanswered.
+    for (;;) {
+        try {
+            context_->run();
+            return;
+        } catch (const std::exception& error) {
+            Log::line(std::string("[HookServer] Error on the server thread: ") + error.what());
+        } catch (...) {
+            Log::line("[HookServer] Error on the server thread");
+        }
+    }
 }
 
 Status HookServer::start() {

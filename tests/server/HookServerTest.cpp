@@ -27,6 +27,33 @@ std::string body(const std::string& session, const std::string& extra = "") {
     return R"({"session_id":")" + session + R"(","cwd":"/work/)" + session + "\"" + extra + "}";
 }
 
+// The main queue as the server sees it: passes tasks on, or throws once `accepted` posts have gone
+// through, the way a queue that cannot allocate would.
+class FaultyMainQueue final : public MainQueue {
+public:
+    explicit FaultyMainQueue(MainQueue& real) : real_(real) {}
+    void post(Task task) override {
+        take();
+        real_.post(std::move(task));
+    }
+    void postAfter(std::chrono::milliseconds delay, Task task) override {
+        take();
+        real_.postAfter(delay, std::move(task));
+    }
+    // -1: never throws.
+    std::atomic<int> accepted{-1};
+
+private:
+    void take() {
+        int left = accepted.load();
+        while (left > 0 && !accepted.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left == 0)
+            throw std::runtime_error("main queue out of memory");
+    }
+    MainQueue& real_;
+};
+
 class HookServerTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     static HookServer::Options options() {
@@ -75,7 +102,8 @@ protected:
     }
 
     test::LogCapture log;
-    HookServer server{store, queue, queue, options()};
+    FaultyMainQueue serverQueue{queue};
+    HookServer server{store, serverQueue, queue, options()};
     std::thread thread;
     std::unique_ptr<test::TestPeer> peer;
 };
@@ -320,6 +348,24 @@ TEST_F(HookServerTest, ARequestWhoseClientHungUpStaysPendingUntilAnswered) {
     store.removeRequest(request->id);
     // The server carries on serving after writing to the closed connection.
     EXPECT_EQ(peer->get("/health").status, 200u);
+}
+
+TEST_F(HookServerTest, AnExceptionOnTheServerThreadIsLoggedAndServingGoesOn) {
+    // Thrown while a route handles its body: that exchange is answered 500.
+    serverQueue.accepted = 0;
+    EXPECT_EQ(post("/hooks/stop", body("s1")).status, 500u);
+    EXPECT_TRUE(log.contains("[HookServer] /hooks/stop failed: main queue out of memory"));
+
+    // Thrown by a later step of an exchange, outside any route: the connection closes unanswered.
+    serverQueue.accepted = 1;
+    EXPECT_EQ(post("/hooks/pre-tool-use", body("s1")).status, 0u);
+    EXPECT_TRUE(log.contains("[HookServer] Error on the server thread: main queue out of memory"));
+
+    serverQueue.accepted = -1;
+    EXPECT_EQ(peer->get("/health").status, 200u);
+    EXPECT_EQ(post("/hooks/stop", body("s2", R"(,"last_assistant_message":"Done.")")).status, 200u);
+    ASSERT_EQ(store.notifications().size(), 1u);
+    EXPECT_EQ(store.notifications()[0].sessionId, "s2");
 }
 
 }  // namespace

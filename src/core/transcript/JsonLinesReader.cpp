@@ -49,14 +49,32 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
 
-    // Pieces of the line being assembled, rightmost first; a long line spans several chunks.
+    // Pieces of the line being assembled, rightmost first; a long line spans several chunks. Once the
+    // pieces pass the cap they are dropped, and the rest of that line is passed over up to its start.
     std::vector<std::string> pieces;
+    std::size_t pending = 0;
+    bool tooLong = false;
     std::string line;
+    const auto add = [&](const char* data, std::size_t size) {
+        if (tooLong)
+            return;
+        pending += size;
+        if (pending > maximumLineBytes) {
+            tooLong = true;
+            pieces.clear();
+            return;
+        }
+        pieces.emplace_back(data, size);
+    };
     const auto emit = [&]() {
+        const bool skipped = tooLong;
+        tooLong = false;
+        pending = 0;
         line.clear();
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) line += *it;
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+            line += *it;
         pieces.clear();
-        return line.empty() || visit(line);
+        return skipped || line.empty() || visit(line);
     };
 
     std::vector<char> buffer(chunkSize);
@@ -68,11 +86,11 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
         std::size_t end = size;
         for (std::size_t i = size; i-- > 0;) {
             if (buffer[i] != '\n') continue;
-            pieces.emplace_back(buffer.data() + i + 1, end - i - 1);
+            add(buffer.data() + i + 1, end - i - 1);
             if (!emit()) return;
             end = i;
         }
-        pieces.emplace_back(buffer.data(), end);
+        add(buffer.data(), end);
     }
     emit();
 }

@@ -11,8 +11,12 @@ namespace kestrine {
 // about the latest records cost the same whether the file holds one turn or a day of work.
 class JsonLinesReader {
 public:
-    // Calls `visit` with every non-empty line, last line first, until it returns false. A missing or
-    // unreadable file gives no lines.
+    // Longer lines are skipped: a file without line breaks must not make a reader hold all of it.
+    // Real records stay far below (a tool result of several megabytes is already rare).
+    static constexpr std::size_t maximumLineBytes = 32 * 1024 * 1024;
+
+    // Calls `visit` with every non-empty line of at most maximumLineBytes, last line first, until it
+    // returns false. A missing or unreadable file gives no lines.
     static void forEachLineFromEnd(const std::filesystem::path& path,
                                    const std::function<bool(std::string_view line)>& visit);
 

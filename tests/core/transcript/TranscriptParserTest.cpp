@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptParser.h"
 #include "support/TempHome.h"
 
@@ -428,6 +429,29 @@ TEST(TranscriptParserLargeFile, ReadsAcrossLongLines) {
     const auto numbered = TranscriptParser::parseNumberedOptions(path);
     ASSERT_TRUE(numbered.has_value());
     EXPECT_EQ(numbered->front().options.size(), 2u);
+}
+
+// What one line may cost is capped: a line longer than the cap is skipped whole (even a valid record),
+// the lines around it are read as usual.
+TEST(TranscriptParserLargeFile, ALineLongerThanTheCapIsSkipped) {
+    const std::size_t cap = JsonLinesReader::maximumLineBytes;
+    const std::string wrapper = userPrompt("").dump();
+    const auto promptOfLength = [&](std::size_t bytes) {
+        return userPrompt(std::string(bytes - wrapper.size(), 'x')).dump();
+    };
+    ASSERT_EQ(promptOfLength(cap).size(), cap);
+    Transcript transcript;
+    const auto path = transcript.writeText(userPrompt("first").dump() + "\n" + promptOfLength(cap) + "\n" +
+                                           promptOfLength(cap + 1) + "\n" + userPrompt("last").dump() + "\n");
+    const auto messages = TranscriptParser::parseLastMessages(path, 10);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].textContent, "first");
+    EXPECT_EQ(messages[1].textContent.size(), cap - wrapper.size());
+    EXPECT_EQ(messages[2].textContent, "last");
+
+    // A file with no line break at all gives nothing.
+    const auto unbroken = transcript.writeText(promptOfLength(cap + 100000));
+    EXPECT_TRUE(TranscriptParser::parseLastMessages(unbroken, 10).empty());
 }
 
 TEST(TranscriptParserVersion, ARealSessionNamesItsClaudeCode) {
