@@ -93,7 +93,8 @@ Status StatuslineInstaller::install() {
     if (Status created = file.createFolder(); !created)
         return created;
     const fs::path path = scriptPath();
-    if (Status written = AtomicFile::write(path, scriptText(), 0755); !written)
+    // A link at the path (to the user's own script, say) is replaced, never written through.
+    if (Status written = AtomicFile::write(path, scriptText(), 0755, AtomicFile::Links::replace); !written)
         return written;
     // An existing script keeps its mode through the write; the script must be runnable whatever it was.
     std::error_code ec;

@@ -21,7 +21,8 @@ public:
     // interpret it.
     static std::string command();
 
-    // Writes the script (mode 0755) and registers it, replacing any earlier status line.
+    // Writes the script (mode 0755; a link at its path is replaced, what it points to left alone) and
+    // registers it, replacing any earlier status line.
     static Status install();
     // Removes the registration, then the script (a script that is already gone is no failure).
     static Status uninstall();

@@ -73,13 +73,14 @@ fs::path AtomicFile::resolveLinks(const fs::path& path) {
     return current;
 }
 
-Status AtomicFile::write(const fs::path& path, std::string_view content, mode_t newFileMode) {
-    const fs::path target = resolveLinks(path);
+Status AtomicFile::write(const fs::path& path, std::string_view content, mode_t newFileMode, Links links) {
+    const fs::path target = links == Links::follow ? resolveLinks(path) : path;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
 
     mode_t mode = newFileMode;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());

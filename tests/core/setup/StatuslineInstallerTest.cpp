@@ -119,6 +119,28 @@ TEST(StatuslineInstaller, UninstallRemovesTheRegistrationThenTheScript) {
     }
 }
 
+// A script path that is a link (to the user's own script in a dotfiles repository, say) is replaced
+// by our script; what it pointed to is neither written nor removed.
+TEST(StatuslineInstaller, AScriptPathThatIsALinkIsReplacedAndItsTargetLeftAlone) {
+    test::TempHome home;
+    const fs::path mine = home.write("dotfiles/statusline.sh", "echo mine\n");
+    ::chmod(mine.c_str(), 0644);
+    fs::create_directories(home.path() / ".claude");
+    fs::create_symlink("../dotfiles/statusline.sh", home.path() / scriptFile);
+
+    ASSERT_TRUE(StatuslineInstaller::install().ok());
+    EXPECT_FALSE(fs::is_symlink(home.path() / scriptFile));
+    EXPECT_EQ(home.read(scriptFile), StatuslineInstaller::scriptText());
+    EXPECT_EQ(modeOf(home.path() / scriptFile), 0755u);
+    EXPECT_EQ(home.read("dotfiles/statusline.sh"), "echo mine\n");
+    EXPECT_EQ(modeOf(mine), 0644u);
+
+    ASSERT_TRUE(StatuslineInstaller::uninstall().ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.path() / scriptFile)));
+    EXPECT_EQ(home.read("dotfiles/statusline.sh"), "echo mine\n");
+    EXPECT_EQ(modeOf(mine), 0644u);
+}
+
 // Runs `command` the way Claude Code does, through the shell, in `folder` with `input` on standard
 // input; the status line's output.
 std::string runStatusLine(const std::string& command, const fs::path& folder, const std::string& input) {
