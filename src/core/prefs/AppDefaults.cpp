@@ -62,7 +62,7 @@ void AppDefaults::save() const {
     if (readOnly_) return;
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    if (Status written = AtomicFile::write(file_, values_.dump(2) + "\n", 0600); !written) {
+    if (Status written = AtomicFile::write(file_, values_.dump(2) + "\n"); !written) {
         Log::line("[AppDefaults] " + written.message());
     }
 }

@@ -7,6 +7,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/BoundedJson.h"
+#include "core/util/HookToken.h"
 #include "core/util/Paths.h"
 
 namespace kestrine {
@@ -83,7 +84,10 @@ Status ClaudeSettingsFile::write(const json& object) const {
     } catch (const json::exception& error) {
         return Status::failure("Could not write " + path_.string() + ": " + BoundedJson::describe(error));
     }
-    return AtomicFile::write(path_, text, 0600);
+    // The hook token lets whoever reads it answer permission requests: a file that carries it is the
+    // owner's alone, whatever mode it had.
+    const bool carriesToken = text.find(HookToken::headerName) != std::string::npos;
+    return AtomicFile::write(path_, text, {.mode = 0600, .keepMode = !carriesToken});
 }
 
 void ClaudeSettingsFile::remove() const {

@@ -35,7 +35,8 @@ public:
     Status createFolder() const;
 
     // Writes the object atomically onto the real file behind a symbolic link, keeping an existing
-    // file's mode; a new file gets 0600. On failure the old file is intact.
+    // file's mode; a new file, or one that carries the hook token, gets 0600. On failure the old
+    // file is intact.
     Status write(const nlohmann::json& object) const;
 
     // Deletes the file; a failure is ignored (the caller has nothing better to do with it).

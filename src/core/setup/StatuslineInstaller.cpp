@@ -92,15 +92,11 @@ Status StatuslineInstaller::install() {
     const ClaudeSettingsFile file = ClaudeSettingsFile::user();
     if (Status created = file.createFolder(); !created)
         return created;
-    const fs::path path = scriptPath();
-    // A link at the path (to the user's own script, say) is replaced, never written through.
-    if (Status written = AtomicFile::write(path, scriptText(), 0755, AtomicFile::Links::replace); !written)
+    // A link at the path (to the user's own script, say) is replaced, never written through; an
+    // existing script is made runnable whatever its mode was.
+    const AtomicFile::Options script{.mode = 0755, .keepMode = false, .links = AtomicFile::Links::replace};
+    if (Status written = AtomicFile::write(scriptPath(), scriptText(), script); !written)
         return written;
-    // An existing script keeps its mode through the write; the script must be runnable whatever it was.
-    std::error_code ec;
-    fs::permissions(path, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
-    if (ec)
-        return Status::failure("Could not make " + path.string() + " executable: " + ec.message());
 
     std::optional<json> settings;
     if (Status read = file.read(&settings); !read)

@@ -73,13 +73,17 @@ fs::path AtomicFile::resolveLinks(const fs::path& path) {
     return current;
 }
 
-Status AtomicFile::write(const fs::path& path, std::string_view content, mode_t newFileMode, Links links) {
-    const fs::path target = links == Links::follow ? resolveLinks(path) : path;
+Status AtomicFile::write(const fs::path& path, std::string_view content) {
+    return write(path, content, Options{});
+}
+
+Status AtomicFile::write(const fs::path& path, std::string_view content, Options options) {
+    const fs::path target = options.links == Links::follow ? resolveLinks(path) : path;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
 
-    mode_t mode = newFileMode;
+    mode_t mode = options.mode;
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (options.keepMode && ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

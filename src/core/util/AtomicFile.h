@@ -21,12 +21,16 @@ public:
         follow,   // the link stays and the file it points to is replaced (a settings file in dotfiles)
         replace,  // the link itself is replaced and what it points to is never touched
     };
+    struct Options {
+        mode_t mode = 0600;    // the mode of a new file, or of one that replaces a link
+        bool keepMode = true;  // an existing file keeps its own mode; false: it gets `mode` as well
+        Links links = Links::follow;
+    };
 
-    // Writes `content` to a temporary file in the folder of the file to replace (see Links), flushes
-    // it to disk and renames it into place. An existing file keeps its mode; a new one, or one that
-    // replaces a link, gets `newFileMode`. On failure the old file is intact.
-    static Status write(const std::filesystem::path& path, std::string_view content,
-                        mode_t newFileMode = 0600, Links links = Links::follow);
+    // Writes `content` to a temporary file in the folder of the file to replace, gives it its mode,
+    // flushes it to disk and renames it into place. On failure the old file is intact.
+    static Status write(const std::filesystem::path& path, std::string_view content, Options options);
+    static Status write(const std::filesystem::path& path, std::string_view content);
 
     // The path with every symbolic link of the last component followed (the target may not exist yet).
     static std::filesystem::path resolveLinks(const std::filesystem::path& path);

@@ -75,7 +75,8 @@ Status HookToken::loadOrCreate(std::string* token) {
     if (!randomHex(&fresh)) return Status::failure(std::string("Could not create a token: ") + std::strerror(errno));
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     if (existed) {
-        if (Status written = AtomicFile::write(file, fresh + "\n", 0600); !written) return written;
+        if (Status written = AtomicFile::write(file, fresh + "\n"); !written)
+            return written;
         ::chmod(file.c_str(), 0600);
         *token = fresh;
         return Status::success();

@@ -124,16 +124,54 @@ TEST(ClaudeSettingsFile, ASymbolicLinkStaysAndItsTargetIsUpdatedInItsOwnMode) {
     fs::create_directories(home.path() / ".claude");
     fs::create_symlink("../dotfiles/claude-settings.json", home.path() / userFile);
 
-    ASSERT_TRUE(HookInstaller::install().ok());
+    ASSERT_TRUE(StatuslineInstaller::install().ok());
     ASSERT_TRUE(fs::is_symlink(home.path() / userFile));
     EXPECT_EQ(fs::read_symlink(home.path() / userFile), "../dotfiles/claude-settings.json");
     const json written = json::parse(home.read("dotfiles/claude-settings.json"));
     EXPECT_EQ(written["model"], "opus");
-    EXPECT_TRUE(written["hooks"].contains("PermissionRequest"));
+    EXPECT_TRUE(written.contains("statusLine"));
     EXPECT_EQ(modeOf(target), 0644u);
     // Nothing was left beside the target or the link.
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "dotfiles"), fs::directory_iterator()), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".claude"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / ".claude"), fs::directory_iterator()), 2);
+}
+
+// The hook token lets whoever reads it answer permission requests: a settings file that carries it
+// is readable by its owner only, whatever mode it had and whichever change wrote it.
+TEST(ClaudeSettingsFile, AFileThatCarriesTheTokenIsReadableByItsOwnerOnly) {
+    const struct {
+        const char* name;
+        bool throughLink;
+        bool hooksBefore;  // our hooks (and so the token) are already in the file
+        std::function<Status()> change;
+        mode_t after;
+    } cases[] = {
+        {"hooks install", false, false, HookInstaller::install, 0600},
+        {"hooks install through a link", true, false, HookInstaller::install, 0600},
+        {"statusline install beside our hooks", false, true, StatuslineInstaller::install, 0600},
+        {"statusline install without them", false, false, StatuslineInstaller::install, 0644},
+        {"hooks uninstall", true, true, HookInstaller::uninstall, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const fs::path target = home.write("dotfiles/settings.json", R"({"model": "opus"})");
+        fs::create_directories(home.path() / ".claude");
+        if (c.throughLink) {
+            fs::create_symlink(target, home.path() / userFile);
+        } else {
+            fs::rename(target, home.path() / userFile);
+        }
+        const fs::path file = c.throughLink ? target : home.path() / userFile;
+        if (c.hooksBefore) {
+            ASSERT_TRUE(HookInstaller::install().ok());
+        }
+        ::chmod(file.c_str(), 0644);
+
+        ASSERT_TRUE(c.change().ok());
+        EXPECT_EQ(modeOf(file), c.after);
+        EXPECT_EQ(json::parse(home.read(userFile))["model"], "opus");
+    }
 }
 
 // Runs `operation` as a user whom folder permissions bind. Root ignores them, so under root the

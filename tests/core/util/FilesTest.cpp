@@ -114,7 +114,7 @@ TEST(AtomicFile, ReplacesTheTargetOfALinkAndKeepsItsMode) {
     EXPECT_EQ(modeOf(target), 0640u);
 
     const fs::path fresh = home.path() / "fresh.json";
-    ASSERT_TRUE(AtomicFile::write(fresh, "x", 0600).ok());
+    ASSERT_TRUE(AtomicFile::write(fresh, "x").ok());
     EXPECT_EQ(modeOf(fresh), 0600u);
     EXPECT_EQ(AtomicFile::read(home.path() / "missing"), std::nullopt);
 }
