@@ -47,7 +47,9 @@ Status AutoModeInstaller::disable() {
     permissions->erase("defaultMode");
     if (permissions->empty())
         root.erase(permissions);
-    if (root.empty()) {
+    // A file left empty goes, unless it is a link: a dotfiles manager would put the link back, and
+    // auto mode with it, so the file it points to is written as an empty object instead.
+    if (root.empty() && !file.isLink()) {
         file.remove();
         return Status::success();
     }

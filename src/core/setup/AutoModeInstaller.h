@@ -12,7 +12,8 @@ public:
     static bool isEnabled();
     // Sets the mode to "auto"; every other member of the file and of `permissions` stays.
     static Status enable();
-    // Removes the mode, whatever it was; a file left empty is deleted.
+    // Removes the mode, whatever it was; a file left empty is deleted (through a link, it is written
+    // as an empty object instead).
     static Status disable();
 };
 

@@ -95,4 +95,9 @@ void ClaudeSettingsFile::remove() const {
     fs::remove(path_, ec);
 }
 
+bool ClaudeSettingsFile::isLink() const {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path_, ec));
+}
+
 }  // namespace kestrine

@@ -42,6 +42,9 @@ public:
     // Deletes the file; a failure is ignored (the caller has nothing better to do with it).
     void remove() const;
 
+    // Whether the path is a symbolic link (to a file kept in a dotfiles repository, say).
+    bool isLink() const;
+
 private:
     std::filesystem::path path_;
 };

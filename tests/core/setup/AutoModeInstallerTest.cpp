@@ -33,6 +33,23 @@ TEST(AutoModeInstaller, EnableCreatesTheFileAndDisableDeletesItAgain) {
     EXPECT_FALSE(AutoModeInstaller::isEnabled());
 }
 
+// A dotfiles manager would put a deleted link back, and with it auto mode: a file left empty behind a
+// link is written as an empty object instead.
+TEST(AutoModeInstaller, DisableWritesThroughALinkInsteadOfDeletingIt) {
+    test::TempHome home;
+    const fs::path target =
+        home.write("dotfiles/claude-local.json", R"({"permissions": {"defaultMode": "auto"}})");
+    fs::create_directories(home.path() / ".claude");
+    fs::create_symlink("../dotfiles/claude-local.json", home.path() / localFile);
+    ASSERT_TRUE(AutoModeInstaller::isEnabled());
+
+    ASSERT_TRUE(AutoModeInstaller::disable().ok());
+    EXPECT_FALSE(AutoModeInstaller::isEnabled());
+    ASSERT_TRUE(fs::is_symlink(home.path() / localFile));
+    EXPECT_EQ(fs::read_symlink(home.path() / localFile), "../dotfiles/claude-local.json");
+    EXPECT_EQ(json::parse(home.read("dotfiles/claude-local.json")), json::object());
+}
+
 TEST(AutoModeInstaller, EnableAndDisableChangeOnlyTheDefaultMode) {
     const json rules = json::array({"Bash(npm test:*)", "Read"});
     const struct {
