@@ -149,11 +149,12 @@ bool HookInstaller::isInstalled() {
     if (groups == hooks->end() || !isArrayOfObjects(*groups))
         return false;
 
-    std::string token;
-    if (!HookToken::loadOrCreate(&token))
+    // Only read: a status check creates no token file and repairs no mode.
+    const std::optional<std::string> token = HookToken::load();
+    if (!token)
         return false;
     return std::any_of(groups->begin(), groups->end(),
-                       [&](const json& group) { return isOwnGroup(group) && carriesToken(group, token); });
+                       [&](const json& group) { return isOwnGroup(group) && carriesToken(group, *token); });
 }
 
 }  // namespace kestrine

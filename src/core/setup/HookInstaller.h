@@ -15,7 +15,8 @@ public:
     // Removes our matcher groups; arrays that become empty go, and so does a `hooks` that becomes empty.
     static Status uninstall();
     // True when a group of ours under "PermissionRequest" carries the current token. An installation
-    // from before the token changed reads as not installed, so that installing again repairs it.
+    // from before the token changed, or without a token file, reads as not installed, so that
+    // installing again repairs it. Changes nothing on disk.
     static bool isInstalled();
 };
 

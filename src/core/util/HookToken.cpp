@@ -45,26 +45,40 @@ bool randomHex(std::string* out) {
     return true;
 }
 
+// The token in a file's bytes, when they hold a well-formed one.
+std::optional<std::string> wellFormedIn(const std::optional<std::string>& content) {
+    if (!content)
+        return std::nullopt;
+    std::string trimmed = *content;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+        trimmed.pop_back();
+    if (!isWellFormed(trimmed))
+        return std::nullopt;
+    return trimmed;
+}
+
 }  // namespace
 
 fs::path HookToken::path() { return Paths::configDir() / "hook-token"; }
 
+std::optional<std::string> HookToken::load() {
+    return wellFormedIn(AtomicFile::read(path()));
+}
+
 Status HookToken::loadOrCreate(std::string* token) {
     const fs::path file = path();
     Status readError = Status::success();
-    if (auto content = AtomicFile::read(file, &readError)) {
-        std::string trimmed = *content;
-        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
-        if (isWellFormed(trimmed)) {
-            // A copy restored from a backup may have lost its private mode.
-            ::chmod(file.c_str(), 0600);
-            *token = trimmed;
-            return Status::success();
-        }
-        // A damaged token file is replaced; the installer then shows the hooks as needing a repair.
-    } else if (!readError.ok()) {
+    const std::optional<std::string> content = AtomicFile::read(file, &readError);
+    if (!content && !readError.ok())
         return readError;
+    if (auto existing = wellFormedIn(content)) {
+        // A copy restored from a backup may have lost its private mode.
+        ::chmod(file.c_str(), 0600);
+        *token = std::move(*existing);
+        return Status::success();
     }
+    // A missing token file is created and a damaged one replaced; the installer then shows the hooks
+    // as needing a repair.
 
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/util/Status.h"
@@ -18,6 +19,10 @@ public:
 
     // The token, created on first need. Fails only when the file can neither be read nor written.
     static Status loadOrCreate(std::string* token);
+
+    // The token when the file holds a well-formed one; absent otherwise. Changes nothing on disk, so
+    // that a status check can use it.
+    static std::optional<std::string> load();
 };
 
 }  // namespace kestrine

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include "core/setup/ClaudeSettingsFile.h"
 #include "core/setup/HookInstaller.h"
 #include "core/setup/StatuslineInstaller.h"
+#include "core/util/HookToken.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -171,6 +174,48 @@ TEST(ClaudeSettingsFile, AFileThatCarriesTheTokenIsReadableByItsOwnerOnly) {
         ASSERT_TRUE(c.change().ok());
         EXPECT_EQ(modeOf(file), c.after);
         EXPECT_EQ(json::parse(home.read(userFile))["model"], "opus");
+    }
+}
+
+// Every file and folder below the home: its mode in octal and, for a file, a hash of its bytes.
+std::map<std::string, std::string> snapshot(const test::TempHome& home) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        const fs::path relative = entry.path().lexically_relative(home.path());
+        std::ostringstream description;
+        description << std::oct << modeOf(entry.path());
+        if (entry.is_regular_file())
+            description << " " << std::dec << std::hash<std::string>{}(home.read(relative));
+        entries[relative.string()] = description.str();
+    }
+    return entries;
+}
+
+TEST(ClaudeSettingsFile, StatusChecksChangeNothingOnDisk) {
+    const std::function<void()> states[] = {
+        [] {},
+        [] {
+            // Settings brought from another machine: our hooks, but no token file here.
+            ASSERT_TRUE(HookInstaller::install().ok());
+            fs::remove(HookToken::path());
+        },
+        [] {
+            ASSERT_TRUE(HookInstaller::install().ok());
+            ASSERT_TRUE(StatuslineInstaller::install().ok());
+            ASSERT_TRUE(AutoModeInstaller::enable().ok());
+            // A token file restored from a backup without its private mode.
+            ::chmod(HookToken::path().c_str(), 0644);
+        },
+    };
+    for (const auto& prepare : states) {
+        test::TempHome home;
+        fs::create_directories(home.configDir());
+        prepare();
+        const auto before = snapshot(home);
+        const bool installed = HookInstaller::isInstalled();
+        StatuslineInstaller::isInstalled();
+        AutoModeInstaller::isEnabled();
+        EXPECT_EQ(snapshot(home), before) << (installed ? "installed" : "not installed");
     }
 }
 
