@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "app/ServerLauncher.h"
@@ -58,6 +60,56 @@ TEST_F(ServerLauncherTest, ASecondCopyFindsTheFirstAndStartsNoServer) {
     EXPECT_FALSE(log.contains("HookServer failed"));
     second.stop();
     EXPECT_TRUE(healthAnswers(port)) << "the first copy keeps serving";
+}
+
+// Sets the proxy variables for the life of the test, and restores them after.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::setenv(name, proxy.c_str(), 1);
+        }
+        ::unsetenv("no_proxy");
+        ::unsetenv("NO_PROXY");
+    }
+    ~ProxyEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    static constexpr const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy",
+                                            "ALL_PROXY"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(ServerLauncherTest, TheHealthCheckNeverGoesThroughAProxy) {
+    const unsigned short port = freePort();
+    ServerLauncher first(store, queue, queue, http, optionsFor(port));
+    first.start();
+    ASSERT_TRUE(eventually([&] { return healthAnswers(port); }));
+
+    // A proxy that is not there: through it, the running copy could not be seen.
+    const ProxyEnvironment proxy("http://127.0.0.1:" + std::to_string(freePort()));
+    ServerLauncher second(store, queue, queue, http, optionsFor(port));
+    second.start();
+    ASSERT_TRUE(eventually([&] {
+        return log.contains("Kestrine is already running on port " + std::to_string(port)) ||
+               log.contains("HookServer failed");
+    }));
+    EXPECT_FALSE(log.contains("HookServer failed"));
+    second.stop();
+    for (const std::string host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
+        const auto response = http.get("http://" + host + ":" + std::to_string(port) + "/health", 2s);
+        EXPECT_EQ(response.status, 200) << host << ": " << response.error;
+    }
 }
 
 TEST_F(ServerLauncherTest, APortTakenBySomethingElseIsReportedAndTheAppCarriesOn) {
