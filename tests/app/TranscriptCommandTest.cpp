@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -58,6 +59,8 @@ TEST(TranscriptCommand, EmptyAnswersAndErrors) {
     EXPECT_EQ(report["lastAssistantMessage"], "");
     EXPECT_EQ(report["hasPendingQuestion"], false);
 
+    const std::string fifo = (home.path() / "fifo.jsonl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -68,6 +71,9 @@ TEST(TranscriptCommand, EmptyAnswersAndErrors) {
         {{"transcript", "a", "b"}, 2, "usage: kestrine transcript PATH"},
         {{"transcript", (home.path() / "missing.jsonl").string()}, 1, "No such file or directory"},
         {{"transcript", home.path().string()}, 1, "is a folder"},
+        // Opening a FIFO for reading would wait for a writer forever.
+        {{"transcript", fifo}, 1, fifo + " is not a regular file"},
+        {{"transcript", "/dev/null"}, 1, "/dev/null is not a regular file"},
     };
     for (const Case& c : cases) {
         std::ostringstream caseOut, caseErr;
