@@ -93,15 +93,17 @@ void RequestStore::playRequestSound() {
     sounds_.play(defaults_.stringValue("notificationSound").value_or("Purr"));
 }
 
+// Both close an empty panel even when the id is not there: a request answered from the panel may
+// have timed out meanwhile, and the panel must not stay open over empty lists.
 void RequestStore::removeRequest(const std::string& id) {
-    if (!eraseIf(pendingRequests_, [&](const auto& r) { return r->id == id; })) return;
-    changed();
+    if (eraseIf(pendingRequests_, [&](const auto& r) { return r->id == id; }))
+        changed();
     dismissPanelIfEmpty();
 }
 
 void RequestStore::removeNotification(const std::string& id) {
-    if (!eraseIf(notifications_, [&](const NotificationEntry& e) { return e.id == id; })) return;
-    changed();
+    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.id == id; }))
+        changed();
     dismissPanelIfEmpty();
 }
 
