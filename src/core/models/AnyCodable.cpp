@@ -34,10 +34,13 @@ bool convert(const json& raw, json& out, int depth = 0) {
         case json::value_t::number_float: {
             const double value = raw.get<double>();
             if (!std::isfinite(value)) return false;
-            // A whole number that fits is an integer, whatever its spelling (3.0, 1e3).
+            // A whole number that fits is an integer, whatever its spelling (3.0, 1e3). At both ends
+            // the double cannot tell: -2^63 is also what -9223372036854775809 rounds to, and 2^63 what
+            // 9223372036854775807.0 rounds to, so these two stay doubles. (The integer literal
+            // -9223372036854775808 never gets here: the parser reads it as an integer.)
             constexpr double lowest = -9223372036854775808.0;  // -2^63, exact
-            constexpr double beyond = 9223372036854775808.0;   // 2^63, the first value that does not fit
-            if (std::trunc(value) == value && value >= lowest && value < beyond) {
+            constexpr double beyond = 9223372036854775808.0;   // 2^63, exact
+            if (std::trunc(value) == value && value > lowest && value < beyond) {
                 out = static_cast<std::int64_t>(value);
             } else {
                 out = value;

@@ -87,11 +87,16 @@ TEST(AnyCodable, KindsFollowTheFixedOrder) {
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
         {"9223372036854775807", std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
         {"9223372036854775808", 9223372036854775808.0, "9.223372036854776e+18"},
+        // Beyond the smallest integer: the parser rounds it to the double -2^63, which a number that
+        // fits would round to as well; at both ends such a double stays a double.
+        {"-9223372036854775809", -9223372036854775808.0, "-9.223372036854776e+18"},
+        {"-9223372036854775808.0", -9223372036854775808.0, "-9.223372036854776e+18"},
         {"18446744073709551615", 18446744073709551615.0, "1.8446744073709552e+19"},
         {"3.5", 3.5, "3.5"},
         {"true", true, "true"},
         {"null", "null", "null"},
-        {R"([1,"a",true,null])", json::array({1, "a", true, "null"}), "[\n  1,\n  \"a\",\n  true,\n  \"null\"\n]"},
+        {R"([1,"a",true,null])", json::array({1, "a", true, "null"}),
+         "[\n  1,\n  \"a\",\n  true,\n  \"null\"\n]"},
         {R"({"a":null,"b":{"c":[null]}})", json({{"a", "null"}, {"b", {{"c", {"null"}}}}}), ""},
     };
     for (const auto& c : cases) {
