@@ -102,13 +102,21 @@ std::vector<TmuxBackend::Pane> TmuxBackend::listPanes() const {
             ProcessRunner::run({program_, "-u", "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
         if (!result.succeeded())
             continue;
-        std::istringstream lines(result.output);
-        for (std::string line; std::getline(lines, line);) {
-            const std::vector<std::string> fields = splitTabs(line, 4);
-            if (fields.size() != 4 || fields[0].empty() || fields[0].front() != '%')
-                continue;
-            panes.push_back(Pane{socket, fields[0], fields[1], fields[2], fields[3]});
-        }
+        for (Pane& pane : parsePanes(socket, result.output))
+            panes.push_back(std::move(pane));
+    }
+    return panes;
+}
+
+std::vector<TmuxBackend::Pane> TmuxBackend::parsePanes(const std::string& socket,
+                                                       const std::string& listing) {
+    std::vector<Pane> panes;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> fields = splitTabs(line, 4);
+        if (fields.size() != 4 || fields[0].empty() || fields[0].front() != '%')
+            continue;
+        panes.push_back(Pane{socket, fields[0], fields[1], fields[2], fields[3]});
     }
     return panes;
 }

@@ -41,6 +41,9 @@ public:
     // The sockets of the user's running servers, the current client's server ($TMUX) included.
     std::vector<std::string> serverSockets() const;
     std::vector<Pane> listPanes() const;
+    // The panes in what `list-panes -a -F` printed with our format on the server at `socket`; lines
+    // of any other shape are skipped.
+    static std::vector<Pane> parsePanes(const std::string& socket, const std::string& listing);
 
 private:
     struct Found {
