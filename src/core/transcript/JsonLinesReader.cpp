@@ -77,7 +77,8 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
         return skipped || line.empty() || visit(line);
     };
 
-    std::vector<char> buffer(chunkSize);
+    // No larger than the file: most questions are asked of small transcripts.
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(info.st_size, chunkSize)));
     off_t position = info.st_size;
     while (position > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
