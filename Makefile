@@ -1,11 +1,14 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds and starts Kestrine
 #   make test  installs what is missing, builds and runs every test
+# and, with clang in separate build folders:
+#   make check-sanitize  every test under AddressSanitizer + UBSan, server and store tests under TSan
+#   make fuzz            each libFuzzer target for FUZZ_TIME seconds (default 60), see scripts/fuzz
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean format
+.PHONY: deps configure build run test check-sanitize fuzz bench clean format
 
 deps:
 	./scripts/install-deps
@@ -24,6 +27,12 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+check-sanitize: deps
+	JOBS=$(JOBS) ./scripts/check-sanitize
+
+fuzz: deps
+	JOBS=$(JOBS) ./scripts/fuzz
+
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks
 	./scripts/run-benchmarks $(BUILD_DIR)
@@ -32,4 +41,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
