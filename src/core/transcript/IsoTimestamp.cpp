@@ -76,8 +76,14 @@ std::optional<TimePoint> IsoTimestamp::parse(std::string_view text) {
     if (position != text.size())
         return std::nullopt;
 
-    const auto local = sys_days{date} + hours{hour} + minutes{minute} + seconds{second} + fraction;
-    return time_point_cast<TimePoint::duration>(local - offset);
+    // In whole seconds first: the clock counts nanoseconds, which reach only from 1677 to 2262, and a
+    // later or earlier year would overflow them. Such a time is no time to us.
+    const sys_seconds whole = sys_days{date} + hours{hour} + minutes{minute} + seconds{second} - offset;
+    constexpr seconds earliest = ceil<seconds>(TimePoint::min().time_since_epoch());
+    constexpr seconds latest = floor<seconds>(TimePoint::max().time_since_epoch());
+    if (whole.time_since_epoch() < earliest || whole.time_since_epoch() >= latest)
+        return std::nullopt;
+    return time_point_cast<TimePoint::duration>(whole) + fraction;
 }
 
 std::string IsoTimestamp::format(TimePoint time) {

@@ -37,6 +37,15 @@ TEST(IsoTimestamp, ParsesOnlyTheShapeWithFractionalSecondsAndZone) {
         {"2025-09-03T24:00:00.000Z", std::nullopt},
         {"2025-09-03T00:60:19.293Z", std::nullopt},
         {"2025-09-03T00:47:19.293Z ", std::nullopt},  // trailing text
+        // The clock holds 1677 to 2262 in nanoseconds; later and earlier times are not times to us
+        // (they used to overflow into some other time).
+        {"2262-04-11T23:47:15.999Z", TimePoint{sys_days{year{2262} / 4 / 11} + 23h + 47min + 15s + 999ms}},
+        {"2262-04-12T00:00:00.000Z", std::nullopt},
+        {"2262-04-11T23:00:00.000-01:00", std::nullopt},  // in range only before the offset
+        {"9999-12-31T23:59:59.999Z", std::nullopt},
+        {"1677-09-21T00:12:44.000Z", TimePoint{sys_days{year{1677} / 9 / 21} + 12min + 44s}},
+        {"1677-09-21T00:12:42.000Z", std::nullopt},
+        {"0000-01-01T00:00:00.000Z", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases)
