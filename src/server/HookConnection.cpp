@@ -27,7 +27,7 @@ std::string_view pathOf(std::string_view target) {
 
 }  // namespace
 
-HookConnection::HookConnection(net::ip::tcp::socket socket, std::shared_ptr<net::io_context> context,
+HookConnection::HookConnection(net::ip::tcp::socket socket, std::weak_ptr<net::io_context> context,
                                const HookRoutes& routes, const Settings& settings)
     : context_(std::move(context)), stream_(std::move(socket)), routes_(routes), settings_(settings) {}
 
@@ -100,9 +100,9 @@ void HookConnection::onBody(beast::error_code error) {
     HookRoutes::Exchange exchange;
     exchange.reply = [self, replied](HookRoutes::Reply reply) {
         replied->store(true);
-        net::post(self->stream_.get_executor(), [self, reply = std::move(reply)] { self->send(reply); });
+        self->post([self, reply = std::move(reply)] { self->send(reply); });
     };
-    exchange.onServerThread = [self](std::function<void()> step) { net::post(self->stream_.get_executor(), std::move(step)); };
+    exchange.onServerThread = [self](std::function<void()> step) { self->post(std::move(step)); };
     try {
         routes_.handle(route_, parser_->release().body(), std::move(exchange));
     } catch (const std::exception& error) {
@@ -113,6 +113,13 @@ void HookConnection::onBody(beast::error_code error) {
             send({500, "", ""});
         }
     }
+}
+
+void HookConnection::post(std::function<void()> step) {
+    // Holding the loop while posting keeps it from going in between; once it has gone, nobody is
+    // left to send the answer to.
+    if (const auto context = context_.lock())
+        net::post(stream_.get_executor(), std::move(step));
 }
 
 void HookConnection::send(const HookRoutes::Reply& reply) {

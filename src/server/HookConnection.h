@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ public:
         std::size_t bodyLimit = 1024 * 1024;
     };
 
-    HookConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::io_context> context,
+    HookConnection(boost::asio::ip::tcp::socket socket, std::weak_ptr<boost::asio::io_context> context,
                    const HookRoutes& routes, const Settings& settings);
 
     void start();
@@ -35,6 +36,8 @@ private:
     void onHead(boost::beast::error_code error);
     void readBody();
     void onBody(boost::beast::error_code error);
+    // Runs `step` on the server thread, from any thread; nothing happens once the server has gone.
+    void post(std::function<void()> step);
     void send(const HookRoutes::Reply& reply);
     void onSent(boost::beast::error_code error);
     void refuseTooLarge();
@@ -42,8 +45,10 @@ private:
     void close();
     bool hasValidToken() const;
 
-    // Keeps the event loop alive for as long as a parked exchange may still answer.
-    std::shared_ptr<boost::asio::io_context> context_;
+    // The server's event loop, while there is one: a parked exchange answered after the server has
+    // gone finds it expired and drops the answer. Owning it here would make a cycle through the
+    // loop's queued handlers, and no connection would ever be freed or closed.
+    std::weak_ptr<boost::asio::io_context> context_;
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <future>
 #include <thread>
 
@@ -55,7 +59,7 @@ private:
 };
 
 class HookServerTest : public ::testing::Test, protected test::StoreEnvironment {
-protected:
+public:
     static HookServer::Options options() {
         HookServer::Options options;
         options.port = 0;
@@ -63,6 +67,7 @@ protected:
         return options;
     }
 
+protected:
     void SetUp() override {
         ASSERT_TRUE(server.bind().ok());
         thread = std::thread([this] { server.run(); });
@@ -366,6 +371,35 @@ TEST_F(HookServerTest, AnExceptionOnTheServerThreadIsLoggedAndServingGoesOn) {
     EXPECT_EQ(post("/hooks/stop", body("s2", R"(,"last_assistant_message":"Done.")")).status, 200u);
     ASSERT_EQ(store.notifications().size(), 1u);
     EXPECT_EQ(store.notifications()[0].sessionId, "s2");
+}
+
+// A connection waiting for its next request belongs to the server: when the server goes, so does the
+// connection, and the client sees it close (it used to stay open, with the server's memory, forever).
+TEST(HookServerShutdown, AServerThatGoesClosesItsIdleConnections) {
+    test::StoreEnvironment environment;
+    test::LogCapture log;
+    auto server = std::make_unique<HookServer>(environment.store, environment.queue, environment.queue,
+                                               HookServerTest::options());
+    ASSERT_TRUE(server->bind().ok());
+    std::thread thread([&] { server->run(); });
+
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket client(context);
+    client.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
+    const std::string request = "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    boost::asio::write(client, boost::asio::buffer(request));
+    std::string answer(512, '\0');
+    ASSERT_GT(client.read_some(boost::asio::buffer(answer)), 0u);  // kept alive for the next request
+
+    server->stop();
+    thread.join();
+    server.reset();
+
+    // A short wait for the end of the stream; no answer within it means the connection lives on.
+    timeval wait{2, 0};
+    ::setsockopt(client.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char byte = 0;
+    EXPECT_EQ(::recv(client.native_handle(), &byte, 1, 0), 0) << "the connection was not closed";
 }
 
 }  // namespace
