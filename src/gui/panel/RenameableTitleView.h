@@ -38,10 +38,12 @@ private:
     RequestStore& store_;
     std::string sessionId_;
     std::string fallbackCwd_;
-    int subscription_;
-    StyledLabel* title_;
-    QLineEdit* field_;
-    QStackedLayout* stack_;
+    // Null until the constructor makes them: the event filter already runs while they are being
+    // added to the layout.
+    int subscription_ = 0;
+    StyledLabel* title_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
 };
 
 }  // namespace kestrine
