@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real program on a virtual display with a real tray, answered as a person would: a simulated
-# Claude Code posts a permission request, the tray icon changes, a click opens the panel where it
-# belongs, Return allows, the global shortcut toggles the panel (Num Lock on or off), Escape and an
+# The real program on a virtual display, answered as a person would. Without any tray it says so and
+# the shortcut opens the panel. With a tray: a simulated Claude Code posts a permission request, the
+# tray icon changes, a click opens the panel where it belongs, Return allows, the global shortcut toggles the panel (Num Lock on or off), Escape and an
 # emptied store close the panel. Then the same program on a D-Bus tray (a StatusNotifierWatcher of
 # our own on a private session bus): the menu's titles as the desktop reads them, Activate toggles the
 # panel, a desktop banner's Allow answers the waiting hook, and Quit ends the program.
@@ -54,6 +54,17 @@ panel() { for w in $(xdotool search --all --pid "$app" 2>/dev/null); do
             xwininfo -id "$w" | grep -q 'Width: 900' && { echo "$w"; return; }; done; }
 panel_open() { local w; w=$(panel); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'IsViewable'; }
 panel_closed() { ! panel_open; }
+
+# --- No tray at all: one line, and the shortcut still opens the panel ------------------------------
+start_app notray
+eventually grep -q '^RegisterEventHotKey(Ctrl+Shift+B): OK$' "$work/notray.log" || fail "the shortcut was not registered"
+grep -qx 'No system tray found: open the panel with the shortcut or `kestrine toggle`' "$work/notray.log" \
+  || fail "no word about the missing tray"
+xdotool key ctrl+shift+b
+eventually panel_open || fail "the shortcut did not open the panel without a tray"
+xdotool key Escape
+eventually panel_closed || fail "Escape did not close the panel without a tray"
+kill "$app"; wait "$app" 2>/dev/null || true
 
 # --- XEmbed: trayer hosts the icon as a small window of ours -------------------------------------
 trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
