@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program on a virtual display, answered as a person would. Without any tray it says so and
 # the shortcut opens the panel. With a tray: a simulated Claude Code posts a permission request, the
-# tray icon changes, a click opens the panel where it belongs, Return allows, the global shortcut toggles the panel (Num Lock on or off), Escape and an
-# emptied store close the panel. Then the same program on a D-Bus tray (a StatusNotifierWatcher of
-# our own on a private session bus): the menu's titles as the desktop reads them, Activate toggles the
-# panel, a desktop banner's Allow answers the waiting hook, and Quit ends the program.
+# tray icon changes, a click opens the panel where it belongs, Return allows, the global shortcut
+# toggles the panel (Num Lock on or off), Escape and an emptied store close the panel. Then the same
+# program on a D-Bus tray (a StatusNotifierWatcher of our own on a private session bus): the menu's
+# titles as the desktop reads them, Activate toggles the panel, a desktop banner's Allow answers the
+# waiting hook, and Quit ends the program.
 set -euo pipefail
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
