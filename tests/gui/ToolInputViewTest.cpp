@@ -6,7 +6,9 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include "gui/content/CappedScrollArea.h"
 #include "gui/content/MarkdownText.h"
@@ -45,6 +47,21 @@ QFont codeFontOf(QWidget* box) {
     const auto* code = box->findChild<SelectableText*>("code");
     return code->document()->begin().begin().fragment().charFormat().font();
 }
+
+// Counts the headers a view is given: one a build.
+class HeadersAdded : public QObject {
+public:
+    explicit HeadersAdded(QWidget& view) { view.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->objectName() == "header")
+            ++count;
+        return false;
+    }
+};
 
 class ToolInputViewTest : public ::testing::Test {
 protected:
@@ -126,6 +143,37 @@ TEST_F(ToolInputViewTest, LongValuesScrollInsideCappedBoxes) {
     EXPECT_TRUE(code->verticalScrollBar()->isVisible());
     EXPECT_EQ(entries[1].widget->height(), ToolInputView::kProseMaxHeight);
     EXPECT_LT(entries[2].widget->height(), 60);
+}
+
+TEST_F(ToolInputViewTest, AnAppearanceChangeRebuildsTheViewOnce) {
+    // As the application applies an appearance: the palette first, then the settings' observers.
+    settings.setAppearanceApplier([](BodyStyleSettings::Appearance appearance) {
+        QApplication::setPalette(appearance == BodyStyleSettings::Appearance::dark ? Theme::darkPalette()
+                                                                                   : Theme::lightPalette());
+    });
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view =
+        new ToolInputView(input({{"command", "ls -la"}, {"description", "List with `ls`"}}), settings);
+    column->addWidget(view);
+    window.show();
+    QApplication::processEvents();
+
+    const QColor lightAccent = Theme::color(NamedColor::accent);
+    const HeadersAdded builds(*view);
+    settings.setAppearance(BodyStyleSettings::Appearance::dark);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(builds.count, 1);
+    // Built in the new appearance: the inline code takes the dark accent.
+    const auto* prose = entriesOf(*view)[1].widget->findChild<SelectableText*>();
+    QTextCursor code(prose->document());
+    code.setPosition(prose->toPlainText().indexOf("ls") + 1);
+    EXPECT_EQ(code.charFormat().foreground().color(), Theme::color(NamedColor::accent));
+    EXPECT_NE(code.charFormat().foreground().color(), lightAccent);
+
+    settings.setAppearance(BodyStyleSettings::Appearance::light);
+    QApplication::processEvents();
 }
 
 }  // namespace
