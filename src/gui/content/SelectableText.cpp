@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/style/ThinScrollBarStyle.h"
+
 namespace kestrine {
 namespace {
 
@@ -93,6 +95,8 @@ void SelectableText::setNoWrap() {
 void SelectableText::setMaxHeight(int maxHeight) {
     maxHeight_ = maxHeight;
     setVerticalScrollBarPolicy(maxHeight > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (maxHeight > 0 && !qobject_cast<ThinScrollBarStyle*>(verticalScrollBar()->style()))
+        ThinScrollBarStyle::apply(verticalScrollBar());
     forgetHeights();
     updateGeometry();
 }
