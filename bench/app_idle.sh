@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole app as a user runs it, on a virtual display with a tray: how long until /health answers,
-# how long a click on the tray icon takes to show the panel, and what the idle app costs (resident
-# memory, threads, wake-ups per second while nothing happens). Figures go to standard output.
+# how long a click on the tray icon and a press of the global shortcut take to show the panel, and
+# what the idle app costs (resident memory, threads, wake-ups per second while nothing happens).
+# Figures go to standard output.
 #   bench/app_idle.sh path/to/kestrine [idle seconds, default 20]
 set -euo pipefail
 bin="$1"
@@ -48,6 +49,12 @@ clicked=$(ms)
 xdotool click 1
 until panel_shown; do :; done
 echo "tray click to panel shown (upper bound, polled with xwininfo): $(( $(ms) - clicked )) ms"
+xdotool key Escape
+sleep 1
+pressed=$(ms)
+xdotool key ctrl+shift+b
+until panel_shown; do :; done
+echo "shortcut press to panel shown (upper bound, polled with xwininfo): $(( $(ms) - pressed )) ms"
 xdotool key Escape
 sleep 1
 

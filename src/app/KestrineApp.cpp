@@ -7,30 +7,36 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/shell/DesktopNotifier.h"
+#include "core/shortcut/GlobalShortcut.h"
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
 #include "gui/panel/ContentView.h"
 #include "gui/shell/AppDelegate.h"
+#include "gui/shell/FreedesktopNotificationService.h"
+#include "gui/shell/X11HotKeyService.h"
 #include "gui/style/SymbolIcons.h"
 #include "platform/PlatformFactory.h"
 
 namespace kestrine {
 
-KestrineApp::KestrineApp() : mainQueue_(this) {
-    store_ = std::make_unique<RequestStore>(mainQueue_, clock_, AppDefaults::shared(), sounds_);
+KestrineApp::KestrineApp() : mainQueue_(this), sounds_(PlatformFactory::makeSoundPlayer()) {
+    store_ = std::make_unique<RequestStore>(mainQueue_, clock_, AppDefaults::shared(), *sounds_);
 
     SymbolIcons::loadFont();
     appearance_.install(BodyStyleSettings::shared());
     appearance_.followDesktop();
-    TerminalBridge::install(PlatformFactory::terminalServices(mainQueue_, clock_, std::make_shared<QtClipboard>()));
+    TerminalBridge::install(
+        PlatformFactory::terminalServices(mainQueue_, clock_, std::make_shared<QtClipboard>()));
 
     // Sessions idle for half an hour with nothing on show are forgotten.
     sessionCleanup_.setInterval(std::chrono::seconds(300));
     QObject::connect(&sessionCleanup_, &QTimer::timeout, this, [this] { store_->cleanupStaleSessions(); });
     sessionCleanup_.start();
 
-    if (QGuiApplication::platformName() != "offscreen") buildShell();
+    if (QGuiApplication::platformName() != "offscreen")
+        buildShell();
 
     HookServer::Options options;
     if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
@@ -44,24 +50,44 @@ KestrineApp::KestrineApp() : mainQueue_(this) {
 
 void KestrineApp::buildShell() {
     actions_ = std::make_unique<PanelActions>(*store_, mainQueue_, [this] {
-        if (shell_) shell_->activatePanel();
+        if (shell_)
+            shell_->activatePanel();
     });
     AppDelegate::Services services;
     services.store = store_.get();
     services.actions = actions_.get();
     services.bodyStyle = &BodyStyleSettings::shared();
     services.updates = &updates_;
-    services.shortcutDescription = [] { return std::string("Ctrl+Shift+B"); };
+    hotKeys_ = X11HotKeyService::forThisDisplay();  // none on Wayland: `kestrine toggle` stands in
+    shortcut_ = std::make_unique<GlobalShortcut>(AppDefaults::shared(), mainQueue_, hotKeys_.get());
+    services.shortcutDescription = [this] { return shortcut_->shortcutDescription(); };
     services.openSettings = [] { Log::line("Settings are not available in this version yet"); };
     auto* content = new ContentView(*actions_, clock_, BodyStyleSettings::shared(), services.openSettings);
     shell_ = std::make_unique<AppDelegate>(std::move(services), content);
     shell_->start();
+    // The shortcut and `kestrine toggle` open and close the panel the way a tray click does.
+    shortcut_->onTrigger = [this] { shell_->togglePanel(); };
+    store_->onTogglePanel = [this] { shell_->togglePanel(); };
+    shortcut_->start();
+
+    banners_ = std::make_unique<FreedesktopNotificationService>();
+    notifier_ = std::make_unique<DesktopNotifier>(*store_, *actions_, AppDefaults::shared(), *banners_);
+    notifier_->onShowPanel = [this] {
+        if (shell_->isPanelOpen())
+            shell_->activatePanel();
+        else
+            shell_->togglePanel();
+    };
 }
 
 KestrineApp::~KestrineApp() {
     // The server thread stops before the store goes; requests still waiting then end with their
     // connection closed, and Claude Code falls back to asking in its own terminal.
     launcher_.reset();
+    notifier_.reset();
+    banners_.reset();
+    shortcut_.reset();
+    hotKeys_.reset();
     shell_.reset();
 }
 

@@ -8,13 +8,17 @@
 #include "core/store/SoundPlayer.h"
 #include "core/update/UpdateSource.h"
 #include "core/util/Clock.h"
-#include "gui/style/AppearanceController.h"
 #include "gui/QtMainQueue.h"
+#include "gui/style/AppearanceController.h"
 #include "net/CurlHttpClient.h"
 
 namespace kestrine {
 
 class AppDelegate;
+class DesktopNotifier;
+class FreedesktopNotificationService;
+class GlobalShortcut;
+class X11HotKeyService;
 class PanelActions;
 class ServerLauncher;
 
@@ -30,11 +34,6 @@ public:
 private:
     void buildShell();
 
-    // Sounds are announced through the store; the bundled sounds that play them come next.
-    class QuietSoundPlayer final : public SoundPlayer {
-    public:
-        void play(const std::string&) override {}
-    };
     // No update feed is set up yet, so every check finds nothing.
     class NoUpdateSource final : public UpdateSource {
     public:
@@ -44,7 +43,7 @@ private:
     QtMainQueue mainQueue_;
     SystemClock clock_;
     CurlHttpClient http_;
-    QuietSoundPlayer sounds_;
+    std::shared_ptr<SoundPlayer> sounds_;
     NoUpdateSource updates_;
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
@@ -52,6 +51,12 @@ private:
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
     std::unique_ptr<AppDelegate> shell_;
+    // The shortcut goes before the key grab it registers with.
+    std::unique_ptr<X11HotKeyService> hotKeys_;
+    std::unique_ptr<GlobalShortcut> shortcut_;
+    // The notifier goes before the service it posts through.
+    std::unique_ptr<FreedesktopNotificationService> banners_;
+    std::unique_ptr<DesktopNotifier> notifier_;
 };
 
 }  // namespace kestrine

@@ -98,5 +98,24 @@ TEST(SymbolIconsTest, DrawsTheGlyphInTheGivenColour) {
     EXPECT_GT(red, 50);  // a bell, not a blank square
 }
 
+TEST(SymbolIconsTest, OutlinedSymbolReadsOnLightAndDarkBackgrounds) {
+    ASSERT_TRUE(SymbolIcons::loadFont());
+    const QImage image = SymbolIcons::outlinedPixmap("bell.badge.fill", Qt::white, Qt::black, 22).toImage();
+    int light = 0, dark = 0, opaqueAtTheBorder = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            light += pixel.lightness() > 220;
+            dark += pixel.lightness() < 40;
+            opaqueAtTheBorder += x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+        }
+    }
+    EXPECT_GT(light, 40);             // the bell itself stands out on a dark panel
+    EXPECT_GT(dark, 20);              // and its outline on a light one
+    EXPECT_EQ(opaqueAtTheBorder, 0);  // nothing cut off at the edges
+}
+
 }  // namespace
 }  // namespace kestrine

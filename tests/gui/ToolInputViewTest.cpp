@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLayout>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/content/CappedScrollArea.h"
 #include "gui/content/MarkdownText.h"
 #include "gui/content/SelectableText.h"
+#include "gui/style/RoundedBox.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/Theme.h"
 #include "support/TempHome.h"
@@ -45,6 +51,21 @@ QFont codeFontOf(QWidget* box) {
     const auto* code = box->findChild<SelectableText*>("code");
     return code->document()->begin().begin().fragment().charFormat().font();
 }
+
+// Counts the headers a view is given: one a build.
+class HeadersAdded : public QObject {
+public:
+    explicit HeadersAdded(QWidget& view) { view.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->objectName() == "header")
+            ++count;
+        return false;
+    }
+};
 
 class ToolInputViewTest : public ::testing::Test {
 protected:
@@ -126,6 +147,77 @@ TEST_F(ToolInputViewTest, LongValuesScrollInsideCappedBoxes) {
     EXPECT_TRUE(code->verticalScrollBar()->isVisible());
     EXPECT_EQ(entries[1].widget->height(), ToolInputView::kProseMaxHeight);
     EXPECT_LT(entries[2].widget->height(), 60);
+}
+
+// Whether `box` drew anything where its rounded outline leaves the corners empty.
+bool drawsOutsideItsCorners(RoundedBox* box) {
+    QImage drawn(box->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    box->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPainterPath outline = RoundedBox::continuousRoundedRect(QRectF(box->rect()), box->radius());
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (!outline.intersects(QRectF(x, y, 1, 1)) && qAlpha(drawn.pixel(x, y)) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ToolInputViewTest, ScrollBarsStayInsideTheRoundedBoxesAndThin) {
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    ToolInputView view(input({{"command", longText}, {"prompt", longText}}), settings);
+    view.resize(500, 1000);
+    view.show();
+    QApplication::processEvents();
+    for (const Entry& entry : entriesOf(view)) {
+        auto* box = qobject_cast<RoundedBox*>(entry.widget);
+        ASSERT_NE(box, nullptr);
+        const auto bars = box->findChildren<QScrollBar*>();
+        const auto shown =
+            std::find_if(bars.begin(), bars.end(), [](QScrollBar* bar) { return bar->isVisible(); });
+        ASSERT_NE(shown, bars.end()) << entry.key.toStdString();
+        QScrollBar* bar = *shown;
+        EXPECT_LE(bar->width(), 10) << entry.key.toStdString();
+        for (const int position : {bar->minimum(), bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(position);
+            EXPECT_FALSE(drawsOutsideItsCorners(box))
+                << entry.key.toStdString() << " scrolled to " << position;
+        }
+    }
+}
+
+TEST_F(ToolInputViewTest, AnAppearanceChangeRebuildsTheViewOnce) {
+    // As the application applies an appearance: the palette first, then the settings' observers.
+    settings.setAppearanceApplier([](BodyStyleSettings::Appearance appearance) {
+        QApplication::setPalette(appearance == BodyStyleSettings::Appearance::dark ? Theme::darkPalette()
+                                                                                   : Theme::lightPalette());
+    });
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view =
+        new ToolInputView(input({{"command", "ls -la"}, {"description", "List with `ls`"}}), settings);
+    column->addWidget(view);
+    window.show();
+    QApplication::processEvents();
+
+    const QColor lightAccent = Theme::color(NamedColor::accent);
+    const HeadersAdded builds(*view);
+    settings.setAppearance(BodyStyleSettings::Appearance::dark);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(builds.count, 1);
+    // Built in the new appearance: the inline code takes the dark accent.
+    const auto* prose = entriesOf(*view)[1].widget->findChild<SelectableText*>();
+    QTextCursor code(prose->document());
+    code.setPosition(prose->toPlainText().indexOf("ls") + 1);
+    EXPECT_EQ(code.charFormat().foreground().color(), Theme::color(NamedColor::accent));
+    EXPECT_NE(code.charFormat().foreground().color(), lightAccent);
+
+    settings.setAppearance(BodyStyleSettings::Appearance::light);
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <charconv>
 #include <memory>
 
-#include "core/util/LinePattern.h"
 #include "core/transcript/IsoTimestamp.h"
 #include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptContent.h"
+#include "core/util/LinePattern.h"
 #include "core/util/Text.h"
+#include "core/util/Utf8.h"
 #include "core/util/Uuid.h"
 
 namespace kestrine {
@@ -19,26 +20,6 @@ using nlohmann::json;
 constexpr std::size_t valueLimit = 100;    // characters of an argument value in a tool summary
 constexpr std::size_t labelLimit = 120;    // characters of a numbered choice's label
 constexpr std::size_t summaryMembers = 3;  // arguments shown in a tool summary
-
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t codePointCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
-}
-
-// The first `count` characters of `text`, never cutting a character in two.
-std::string_view firstCodePoints(std::string_view text, std::size_t count) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isContinuationByte(text[i]))
-            continue;
-        if (count-- == 0)
-            return text.substr(0, i);
-    }
-    return text;
-}
 
 // Length in UTF-16 code units: characters beyond the Basic Multilingual Plane (four UTF-8 bytes)
 // count twice.
@@ -125,7 +106,7 @@ std::optional<ParsedQuestion> numberedChoicesIn(std::string_view text) {
         const std::optional<std::int64_t> index = decimal({found[1].data(), found[1].size()});
         const std::string_view label =
             LinePattern::trimHorizontalWhitespace({found[2].data(), found[2].size()});
-        if (!index || codePointCount(label) > labelLimit)
+        if (!index || Utf8::codePointCount(label) > labelLimit)
             continue;
         QuestionOption option;
         option.id = Uuid::random();
@@ -159,8 +140,8 @@ std::string TranscriptParser::summarizeInput(const json& input) {
             break;
         std::string text = value.is_string() ? value.get<std::string>()
                                              : value.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (codePointCount(text) > valueLimit)
-            text = std::string(firstCodePoints(text, valueLimit)) + "...";
+        if (Utf8::codePointCount(text) > valueLimit)
+            text = std::string(Utf8::firstCodePoints(text, valueLimit)) + "...";
         if (!summary.empty())
             summary += '\n';
         summary += key + ": " + text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ public:
     static bool isValid(std::string_view bytes);
     // The bytes as text, each invalid sequence replaced by U+FFFD.
     static std::string sanitized(std::string_view bytes);
+    // Characters are counted by their lead bytes, so a cut never splits one in two.
+    static std::size_t codePointCount(std::string_view text);
+    // The first `count` characters of `text`.
+    static std::string_view firstCodePoints(std::string_view text, std::size_t count);
 };
 
 }  // namespace kestrine

@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include "gui/style/ThinScrollBarStyle.h"
+
 namespace kestrine {
 
 CappedScrollArea::CappedScrollArea(QWidget* content, int maxHeight, QWidget* parent)
@@ -9,6 +11,7 @@ CappedScrollArea::CappedScrollArea(QWidget* content, int maxHeight, QWidget* par
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBarStyle::apply(verticalScrollBar());
     setWidgetResizable(true);
     setWidget(content);
     // The box behind belongs to the container.

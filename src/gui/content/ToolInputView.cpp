@@ -23,7 +23,7 @@ ToolInputView::ToolInputView(ToolInput toolInput, BodyStyleSettings& bodyStyle, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->setAlignment(Qt::AlignTop);
-    subscription_ = bodyStyle_.subscribe([this] { rebuild(); });
+    subscription_ = bodyStyle_.subscribe([this] { rebuildNow(); });
     rebuild();
 }
 

@@ -1,5 +1,9 @@
 #include "gui/panel/DetailScrollArea.h"
 
+#include <QScrollBar>
+
+#include "gui/style/ThinScrollBarStyle.h"
+
 namespace kestrine {
 
 DetailScrollArea::DetailScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
@@ -7,6 +11,7 @@ DetailScrollArea::DetailScrollArea(QWidget* content, QWidget* parent) : QScrollA
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBarStyle::apply(verticalScrollBar());
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     setWidget(content);

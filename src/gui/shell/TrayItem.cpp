@@ -5,7 +5,6 @@
 
 #include "core/store/RequestStore.h"
 #include "gui/style/SymbolIcons.h"
-#include "gui/style/Theme.h"
 
 namespace kestrine {
 
@@ -17,11 +16,14 @@ TrayItem::TrayItem(RequestStore& store, std::function<void(std::optional<QRect>)
             [activated = std::move(activated), this](QSystemTrayIcon::ActivationReason reason) {
                 // A second click soon after the first is reported as a double click; it is still a
                 // click that toggles the panel.
-                const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
-                if (!click || !activated) return;
+                const bool click =
+                    reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
+                if (!click || !activated)
+                    return;
                 const QRect geometry = icon_.geometry();
                 // Trays over D-Bus do not say where the icon is; the pointer is on it.
-                activated(geometry.isValid() && !geometry.isEmpty() ? geometry : QRect(QCursor::pos(), QSize(0, 0)));
+                activated(geometry.isValid() && !geometry.isEmpty() ? geometry
+                                                                    : QRect(QCursor::pos(), QSize(0, 0)));
             });
     subscription_ = store_.subscribe([this] { refresh(); });
     refresh();
@@ -38,17 +40,21 @@ void TrayItem::refresh() {
     if (wanted != symbol_) {
         symbol_ = wanted;
         QIcon icon;
-        // Drawn at the sizes trays ask for, in the text colour of the current appearance.
+        // Drawn at the sizes trays ask for. Desktop panels are light or dark whatever our own
+        // appearance, so the bell is light inside a dark outline, readable on either.
         for (const int size : {16, 22, 24, 32, 48, 64})
-            icon.addPixmap(SymbolIcons::pixmap(symbol_, Theme::textColor(), size));
+            icon.addPixmap(SymbolIcons::outlinedPixmap(symbol_, QColor(0xf2, 0xf2, 0xf2),
+                                                       QColor(0x1c, 0x1c, 0x1c, 220), size));
         icon_.setIcon(icon);
     }
     // Only the first entry's title depends on the store; the menu is not rebuilt while it may be open.
-    if (menu_ && menuShowsMuted_ != store_.isMuted()) rebuildMenu();
+    if (menu_ && menuShowsMuted_ != store_.isMuted())
+        rebuildMenu();
 }
 
 void TrayItem::installMenu() {
-    if (!menu_) menu_ = new QMenu;
+    if (!menu_)
+        menu_ = new QMenu;
     rebuildMenu();
     icon_.setContextMenu(menu_);
 }
@@ -62,10 +68,12 @@ void TrayItem::rebuildMenu() {
             continue;
         }
         QAction* action = menu_->addAction(QString::fromStdString(entry.title));
-        if (!entry.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
+        if (!entry.shortcut.empty())
+            action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
         const StatusItemModel::Action which = entry.action;
         connect(action, &QAction::triggered, this, [this, which] {
-            if (menuAction_) menuAction_(which);
+            if (menuAction_)
+                menuAction_(which);
         });
     }
 }

@@ -1,7 +1,10 @@
 #include "gui/style/SymbolIcons.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "core/util/Log.h"
 
@@ -128,6 +131,24 @@ QPixmap SymbolIcons::pixmap(std::string_view symbolName, const QColor& color, in
     painter.setFont(font(pixelSize));
     painter.setPen(color);
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, glyph(symbolName));
+    return result;
+}
+
+QPixmap SymbolIcons::outlinedPixmap(std::string_view symbolName, const QColor& fill, const QColor& outline,
+                                    int pixelSize) {
+    QPixmap result(pixelSize, pixelSize);
+    result.fill(Qt::transparent);
+    // The glyph a little smaller than the pixmap, so the outline stays inside it.
+    const qreal width = std::max(1.0, pixelSize / 12.0);
+    const QFont glyphFont = font(static_cast<int>(pixelSize - 2 * width));
+    QPainterPath path;
+    path.addText(0, 0, glyphFont, glyph(symbolName));
+    const QRectF bounds = path.boundingRect();
+    path.translate(QRectF(0, 0, pixelSize, pixelSize).center() - bounds.center());
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, QPen(outline, 2 * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, fill);
     return result;
 }
 

@@ -33,6 +33,10 @@ public:
     static QPixmap pixmap(std::string_view symbolName, const QColor& color, int pixelSize,
                           qreal devicePixelRatio = 1.0);
     static QIcon icon(std::string_view symbolName, const QColor& color, int pixelSize);
+    // The symbol filled with `fill` inside a thin `outline`: it stays readable on a background of any
+    // colour, such as a desktop panel that may be light or dark whatever the app's own appearance.
+    static QPixmap outlinedPixmap(std::string_view symbolName, const QColor& fill, const QColor& outline,
+                                  int pixelSize);
 };
 
 }  // namespace kestrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
 
 namespace kestrine {
@@ -11,14 +12,20 @@ class ThemedView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ThemedView(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit ThemedView(QWidget* parent = nullptr);
 
 protected:
     virtual void rebuild() = 0;
+    // Rebuilds at once, for a change the view hears of on its own (its settings); this rebuild also
+    // takes the application's palette in use, so a palette change arriving for it later is not
+    // built again: an appearance change reaches a view both ways.
+    void rebuildNow();
     bool event(QEvent* event) override;
 
 private:
     bool rebuildPending_ = false;
+    // The application palette of the last build.
+    QPalette builtFor_;
 };
 
 }  // namespace kestrine
