@@ -125,8 +125,12 @@ int XcbKeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers) {
 void XcbKeyGrab::ungrab() {
     for (const Grab& grab : grabs_)
         xcb_ungrab_key(connection_, grab.keycode, grab.root, grab.modifiers);
-    if (!grabs_.empty())
-        xcb_flush(connection_);
+    if (!grabs_.empty()) {
+        // A flush only hands the requests to the socket; the server may still read another client's
+        // grab of the same keys first. One round trip makes the keys free once this returns.
+        Owned<xcb_get_input_focus_reply_t> processed(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), std::free);
+    }
     grabs_.clear();
     keycodes_.clear();
 }
