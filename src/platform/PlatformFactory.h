@@ -7,9 +7,9 @@
 #include "core/terminal/TerminalBridge.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
-#include "platform/Clipboard.h"
-#include "platform/ScriptRunner.h"
-#include "platform/Workspace.h"
+#include "core/terminal/Clipboard.h"
+#include "core/terminal/ScriptRunner.h"
+#include "core/terminal/Workspace.h"
 
 namespace kestrine {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "core/terminal/Workspace.h"
 
 namespace kestrine {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clipboard.h"
+#include "core/terminal/Clipboard.h"
 
 namespace kestrine {
 

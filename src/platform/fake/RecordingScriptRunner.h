@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScriptRunner.h"
+#include "core/terminal/ScriptRunner.h"
 
 namespace kestrine {
 

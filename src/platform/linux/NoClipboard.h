@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clipboard.h"
+#include "core/terminal/Clipboard.h"
 
 namespace kestrine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScriptRunner.h"
+#include "core/terminal/ScriptRunner.h"
 
 namespace kestrine {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ScriptRunner.h"
+#include "core/terminal/ScriptRunner.h"
 
 namespace kestrine {
 

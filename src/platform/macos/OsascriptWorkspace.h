@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/ScriptRunner.h"
-#include "platform/Workspace.h"
+#include "core/terminal/ScriptRunner.h"
+#include "core/terminal/Workspace.h"
 
 namespace kestrine {
 
