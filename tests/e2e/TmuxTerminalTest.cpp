@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <tuple>
 #include <sstream>
 
 #include "app/cli/CommandLine.h"
@@ -101,32 +105,42 @@ protected:
         return ProcessRunner::run(args);
     }
 
-    // Starts the stand-in agent in a new session (the first) or a new window, and waits until it holds
-    // its transcript open (and, recording raw bytes, until its terminal modes are set).
-    Agent startAgent(const std::string& name, bool raw = false) {
+    // Runs `command` in `folder` in a new session (the first) or a new window; gives the pane's id
+    // and device.
+    std::pair<std::string, std::string> startPane(const fs::path& folder, const std::vector<std::string>& command) {
+        std::vector<std::string> args = started_
+                                            ? std::vector<std::string>{"new-window", "-t", "agents"}
+                                            : std::vector<std::string>{"new-session", "-d", "-s", "agents"};
+        started_ = true;
+        for (std::string arg : {"-P", "-F", "#{pane_id}\t#{pane_tty}", "-c", folder.c_str()})
+            args.push_back(arg);
+        args.insert(args.end(), command.begin(), command.end());
+        const ProcessRunner::Result result = tmux(args);
+        EXPECT_TRUE(result.succeeded()) << "is tmux installed?";
+        const std::string line = Text::trimWhitespaceAndNewlines(result.output);
+        return {line.substr(0, line.find('\t')), line.substr(line.find('\t') + 1)};
+    }
+
+    // Starts the stand-in agent in a pane of its own, and waits until it holds its transcript open
+    // (and, recording raw bytes, until its terminal modes are set). With `prefix`, the pane runs that
+    // first and the agent after it.
+    Agent startAgent(const std::string& name, bool raw = false, std::vector<std::string> prefix = {}) {
         Agent agent;
         agent.folder = root_ / ("project " + name);
         fs::create_directory(agent.folder);
         agent.transcript = agent.folder / "session.jsonl";
         std::ofstream(agent.transcript) << "{}\n";
         agent.record = root_ / (name + ".record");
-        std::vector<std::string> args = started_
-                                            ? std::vector<std::string>{"new-window", "-t", "agents"}
-                                            : std::vector<std::string>{"new-session", "-d", "-s", "agents"};
-        started_ = true;
-        for (std::string arg : {"-P", "-F", "#{pane_id}\t#{pane_tty}", "-c"})
-            args.push_back(arg);
-        for (const fs::path& arg :
-             {agent.folder, fs::path(KESTRINE_FAKE_CLAUDE), agent.transcript, agent.record}) {
-            args.push_back(arg.string());
-        }
+        std::vector<std::string> command = std::move(prefix);
+        for (const fs::path& arg : {fs::path(KESTRINE_FAKE_CLAUDE), agent.transcript, agent.record})
+            command.push_back(arg.string());
         if (raw)
-            args.push_back("raw");
-        const ProcessRunner::Result result = tmux(args);
-        EXPECT_TRUE(result.succeeded()) << "is tmux installed?";
-        const std::string line = Text::trimWhitespaceAndNewlines(result.output);
-        agent.pane = line.substr(0, line.find('\t'));
-        agent.tty = line.substr(line.find('\t') + 1);
+            command.push_back("raw");
+        std::tie(agent.pane, agent.tty) = startPane(agent.folder, command);
+        return waitUntilReady(std::move(agent), raw);
+    }
+
+    Agent waitUntilReady(Agent agent, bool raw) {
         ProcProcessInspector processes;
         EXPECT_TRUE(test::eventually([&] {
             const auto pid = processes.firstProcessHolding(agent.transcript.string());
@@ -321,6 +335,84 @@ TEST_F(TmuxTerminalTest, CommandLineTypesIntoTheAgentsPane) {
         EXPECT_NE(err.str().find("usage: kestrine"), std::string::npos);
     }
     EXPECT_EQ(readLines(agent.record), std::vector<std::string>{"--from the command line"});
+}
+
+TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) {
+    // A plain program (standing in for a shell) in the project folder, and no agent there.
+    const fs::path project = root_ / "project";
+    fs::create_directory(project);
+    const fs::path shellRecord = root_ / "shell.record";
+    const auto [shellPane, shellTty] =
+        startPane(project, {"sh", "-c", "exec cat >> \"$0\"", shellRecord.string()});
+    EXPECT_FALSE(TerminalBridge::sendText("echo typed into a shell", project.string(), ""));
+
+    // An agent whose folder name carries a line feed and a pane record naming the shell's pane, on
+    // the agent's own device, in the project folder: a listing that printed folders would show a
+    // pane that is the shell's and runs the agent in the project. The agent's pane waits for the
+    // folder, which can only be named once its device is known.
+    const fs::path go = root_ / "go";
+    Agent forger;
+    forger.transcript = root_ / "forger.jsonl";
+    std::ofstream(forger.transcript) << "{}\n";
+    forger.record = root_ / "forger.record";
+    std::tie(forger.pane, forger.tty) = startPane(
+        root_, {"sh", "-c", "while [ ! -s \"$0\" ]; do sleep 0.05; done; cd \"$(cat \"$0\")\" && exec \"$@\"",
+                go.string(), KESTRINE_FAKE_CLAUDE, forger.transcript.string(), forger.record.string()});
+    // (Its slashes make it a few nested folders; the path as a whole reads as the forged line.)
+    forger.folder = root_.string() + "/x\n" + shellPane + "\t" + forger.tty + "\t@0\t" + project.string();
+    fs::create_directories(forger.folder);
+    std::ofstream(go) << forger.folder.string();
+    forger = waitUntilReady(std::move(forger), false);
+
+    EXPECT_FALSE(TerminalBridge::sendText("echo forged", project.string(), ""));
+    // The forger is reached only as itself.
+    ASSERT_TRUE(TerminalBridge::sendText("to the forger", forger.folder.string(), forger.transcript.string()));
+    EXPECT_TRUE(arrives(forger, {"to the forger"}));
+    EXPECT_TRUE(readLines(shellRecord).empty());
+}
+
+TEST_F(TmuxTerminalTest, AnEmptyTextPressesEnterAndControlCharactersAreDropped) {
+    const Agent agent = startAgent("raw", true);
+    const std::string folder = agent.folder.string(), transcript = agent.transcript.string();
+    ASSERT_TRUE(TerminalBridge::sendText("", folder, transcript));
+    ASSERT_TRUE(arrivesRaw(agent, "\r"));
+    // An early end of the paste, a carriage return, a bell and a C1 control (CSI) would act as keys.
+    ASSERT_TRUE(TerminalBridge::sendText("a\x1b[201~b\rc\x07\xc2\x9b" "d\te\nf", folder, transcript));
+    // tmux pastes a line feed as a carriage return, inside the paste markers.
+    ASSERT_TRUE(arrivesRaw(agent, "\r\x1b[200~a[201~bcd\te\rf\x1b[201~\r"));
+
+    bool logged = false;
+    for (const std::string& line : readLines(root_ / "kestrine.log"))
+        logged = logged || line.find("sendText: \"a[201~bcd\\te\\nf\"") != std::string::npos;
+    EXPECT_TRUE(logged) << "the typed text is logged on one line";
+}
+
+TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
+    const Agent agent = startAgent("focus");
+    ASSERT_TRUE(tmux({"new-session", "-d", "-s", "elsewhere"}).succeeded());
+    // A client attached to the other session, on a terminal of its own.
+    int master = -1;
+    const pid_t client = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (client == 0) {
+        ::setenv("TERM", "xterm", 1);
+        ::execlp("tmux", "tmux", "-u", "-S", socket_.c_str(), "attach", "-t", "elsewhere", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(client, 0);
+    auto clientSession = [&] {
+        return Text::trimWhitespaceAndNewlines(tmux({"list-clients", "-F", "#{client_session}"}).output);
+    };
+    EXPECT_TRUE(test::eventually([&] { return clientSession() == "elsewhere"; }));
+
+    std::optional<bool> found;
+    TerminalBridge::focusTerminalTab(agent.folder.string(), agent.transcript.string(), [&](bool ok) { found = ok; });
+    queue_.runPending();
+    EXPECT_EQ(found, true);
+    EXPECT_TRUE(test::eventually([&] { return clientSession() == "agents"; })) << clientSession();
+
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    ::close(master);
 }
 
 }  // namespace

@@ -74,8 +74,11 @@ std::vector<ProcessInspector::Process> LsofProcessInspector::processesOn(const s
             continue;
         const std::string id = std::to_string(pid);
         const std::string command = trimmedOutput({"ps", "-o", "args=", "-p", id});
+        // ps marks the members of the terminal's foreground process group with "+" in its state.
+        const std::string state = trimmedOutput({"ps", "-o", "stat=", "-p", id});
         found.push_back(Process{pid, trimmedOutput({"ps", "-o", "comm=", "-p", id}),
-                                command.substr(0, command.find(' ')), processCwd(pid)});
+                                command.substr(0, command.find(' ')), processCwd(pid),
+                                state.find('+') != std::string::npos});
     }
     return found;
 }

@@ -34,20 +34,27 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// The tty_nr field of /proc/PID/stat (0 when the process has no terminal). The command name in
-// parentheses may itself contain spaces and parentheses, so the fields are counted after the last ')'.
-std::optional<unsigned long> terminalNumber(int pid) {
+// What /proc/PID/stat says of the process's terminal: tty_nr (0 without one), its own process group
+// and the terminal's foreground group. The command name in parentheses may itself contain spaces and
+// parentheses, so the fields are counted after the last ')'.
+struct TerminalFields {
+    unsigned long ttyNr = 0;
+    long processGroup = 0;
+    long foregroundGroup = 0;
+};
+
+std::optional<TerminalFields> terminalFields(int pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return std::nullopt;
     std::istringstream fields(stat.substr(close + 1));
     std::string state;
-    long ppid = 0, pgrp = 0, session = 0;
+    long ppid = 0, pgrp = 0, session = 0, tpgid = 0;
     long long ttyNr = 0;
-    if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr))
+    if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr >> tpgid))
         return std::nullopt;
-    return static_cast<unsigned long>(ttyNr);
+    return TerminalFields{static_cast<unsigned long>(ttyNr), pgrp, tpgid};
 }
 
 // The kernel packs tty_nr as minor bits 0-7 and 20-31, major bits 8-19.
@@ -121,10 +128,10 @@ std::optional<int> ProcProcessInspector::firstProcessHolding(const std::string& 
 }
 
 std::optional<std::string> ProcProcessInspector::terminalOf(int pid) const {
-    const auto nr = terminalNumber(pid);
-    if (!nr || *nr == 0)
+    const auto fields = terminalFields(pid);
+    if (!fields || fields->ttyNr == 0)
         return std::nullopt;
-    return devicePath(*nr);
+    return devicePath(fields->ttyNr);
 }
 
 std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const std::string& tty) const {
@@ -133,14 +140,15 @@ std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const s
     if (tty.empty() || ::stat(tty.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return found;
     for (int pid : processIds()) {
-        const auto nr = terminalNumber(pid);
-        if (!nr || *nr == 0 || terminalMajor(*nr) != deviceMajor(device.st_rdev) ||
-            terminalMinor(*nr) != deviceMinor(device.st_rdev)) {
+        const auto fields = terminalFields(pid);
+        if (!fields || fields->ttyNr == 0 || terminalMajor(fields->ttyNr) != deviceMajor(device.st_rdev) ||
+            terminalMinor(fields->ttyNr) != deviceMinor(device.st_rdev)) {
             continue;
         }
         const std::string base = "/proc/" + std::to_string(pid);
         found.push_back(Process{pid, withoutTrailingNewline(readFile(base + "/comm")),
-                                firstWord(readFile(base + "/cmdline")), linkTarget(base + "/cwd")});
+                                firstWord(readFile(base + "/cmdline")), linkTarget(base + "/cwd"),
+                                fields->processGroup == fields->foregroundGroup});
     }
     return found;
 }

@@ -15,6 +15,7 @@ public:
         std::string name;     // the short process name, as ps shows it
         std::string command;  // the first word of its command line (may be empty)
         std::string cwd;      // its working folder (may be empty when unreadable)
+        bool foreground = false;  // in the foreground process group of its terminal
     };
 
     virtual ~ProcessInspector() = default;

@@ -5,6 +5,7 @@
 #include "core/terminal/TerminalKeys.h"
 #include "core/terminal/TerminalLog.h"
 #include "core/terminal/TerminalScripts.h"
+#include "core/terminal/TypedText.h"
 
 namespace kestrine {
 namespace {
@@ -109,18 +110,20 @@ bool TerminalBridge::sendText(const std::string& text, const std::string& cwd,
 
 bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& text, const std::string& cwd,
                               const std::string& transcriptPath) {
-    logToFile(*services, "sendText: \"" + text + "\" \u2192 cwd: " + cwd + ", transcript: " + transcriptPath);
+    const std::string typed = TypedText::typeable(text);
+    logToFile(*services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + cwd +
+                             ", transcript: " + transcriptPath);
     const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
 
     // Terminals driven directly take the text without touching the clipboard.
     for (const auto& terminal : services->terminals) {
-        if (auto target = terminal->sendText(text, cwd, tty)) {
+        if (auto target = terminal->sendText(typed, cwd, tty)) {
             logToFile(*services, "sendText: typed into " + *target);
             return true;
         }
     }
 
-    return pasteThroughScripts(services, text, cwd, tty);
+    return pasteThroughScripts(services, typed, cwd, tty);
 }
 
 bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std::string& text,
@@ -164,7 +167,8 @@ void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string
         return;
     }
     logToFile(*services,
-              "sendTextTwoStep: first=\"" + first + "\", then=\"" + second + "\" \u2192 cwd: " + cwd);
+              "sendTextTwoStep: first=\"" + TypedText::oneLine(first) + "\", then=\"" + TypedText::oneLine(second) +
+                  "\" \u2192 cwd: " + cwd);
     const bool firstTaken = sendText(services, first, cwd, transcriptPath);
     services->mainQueue->postAfter(
         kSecondTextDelay, [services, second, cwd, transcriptPath, firstTaken, done = std::move(done)] {

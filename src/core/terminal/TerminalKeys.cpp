@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include "core/terminal/TypedText.h"
 
 namespace kestrine {
 namespace {
@@ -33,16 +34,7 @@ std::string TerminalKeys::describe(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
         if (!text.empty())
             text += ' ';
-        for (const char c : key) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7f) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-                text += escaped;
-            } else {
-                text += c;
-            }
-        }
+        text += TypedText::oneLine(key);
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "core/terminal/TerminalTargetPicker.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kestrine {
 namespace {
@@ -11,29 +12,69 @@ bool inFolder(const TerminalTargetPicker::Candidate& candidate, const std::strin
     });
 }
 
+// The path with symbolic links resolved as far as it exists; the path as given when that fails.
+std::string realPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    return error || real.empty() ? path : real.string();
+}
+
+bool lexicallyInside(const std::string& folder, std::string base) {
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (folder == base)
+        return true;
+    if (base == "/")
+        return folder.front() == '/';
+    return folder.size() > base.size() && folder.compare(0, base.size(), base) == 0 &&
+           folder[base.size()] == '/';
+}
+
 }  // namespace
 
-std::optional<TerminalTargetPicker::Choice> TerminalTargetPicker::pick(
-    const std::vector<Candidate>& candidates, const std::optional<std::string>& tty, const std::string& cwd) {
-    auto first = [&](Pass pass, auto&& matches) -> std::optional<Choice> {
+TerminalTargetPicker::Outcome TerminalTargetPicker::pick(const std::vector<Candidate>& candidates,
+                                                         const std::optional<std::string>& tty,
+                                                         const std::string& cwd, Purpose purpose) {
+    const bool typing = purpose == Purpose::typing;
+    if (tty && !tty->empty()) {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (matches(candidates[i]))
-                return Choice{i, pass};
+            if (candidates[i].tty != *tty)
+                continue;
+            if (typing && !candidates[i].agentInForeground)
+                return {std::nullopt, "the agent is not in the foreground of " + *tty};
+            return {Choice{i, Pass::exactDevice}, {}};
         }
-        return std::nullopt;
-    };
-    std::optional<Choice> choice;
-    if (tty && !tty->empty())
-        choice = first(Pass::exactDevice, [&](const Candidate& c) { return c.tty == *tty; });
-    if (!choice) {
-        choice =
-            first(Pass::agentInFolder, [&](const Candidate& c) { return c.runsAgent && inFolder(c, cwd); });
+        // A known device that is none of these means the agent runs somewhere else: a guess among
+        // these could only be some other session.
+        return {};
     }
-    if (!choice)
-        choice = first(Pass::anyAgent, [](const Candidate& c) { return c.runsAgent; });
-    if (!choice)
-        choice = first(Pass::folderOnly, [&](const Candidate& c) { return inFolder(c, cwd); });
-    return choice;
+    // The one candidate that matches, or a refusal naming how many tied.
+    auto only = [&](Pass pass, auto&& matches) -> std::optional<Outcome> {
+        std::optional<std::size_t> found;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (matches(candidates[i])) {
+                ++count;
+                if (!found)
+                    found = i;
+            }
+        }
+        if (count == 0)
+            return std::nullopt;
+        if (count > 1) {
+            return Outcome{std::nullopt,
+                           std::to_string(count) + " places tie (" + describe(pass) + "), none is chosen"};
+        }
+        return Outcome{Choice{*found, pass}, {}};
+    };
+    if (auto outcome =
+            only(Pass::agentInFolder, [&](const Candidate& c) { return c.agentInForeground && inFolder(c, cwd); }))
+        return *outcome;
+    if (!typing) {
+        if (auto outcome = only(Pass::folderOnly, [&](const Candidate& c) { return inFolder(c, cwd); }))
+            return *outcome;
+    }
+    return {};
 }
 
 bool TerminalTargetPicker::isAgent(const std::string& name, const std::string& command) {
@@ -46,15 +87,7 @@ bool TerminalTargetPicker::isAgent(const std::string& name, const std::string& c
 bool TerminalTargetPicker::folderMatches(const std::string& folder, const std::string& cwd) {
     if (cwd.empty() || folder.empty())
         return false;
-    std::string base = cwd;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (folder == base)
-        return true;
-    if (base == "/")
-        return folder.front() == '/';
-    return folder.size() > base.size() && folder.compare(0, base.size(), base) == 0 &&
-           folder[base.size()] == '/';
+    return lexicallyInside(folder, cwd) || lexicallyInside(realPath(folder), realPath(cwd));
 }
 
 const char* TerminalTargetPicker::describe(Pass pass) {
@@ -63,8 +96,6 @@ const char* TerminalTargetPicker::describe(Pass pass) {
             return "exact tty";
         case Pass::agentInFolder:
             return "claude process + cwd";
-        case Pass::anyAgent:
-            return "any claude process";
         case Pass::folderOnly:
             return "cwd only";
     }

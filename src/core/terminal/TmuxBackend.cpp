@@ -17,10 +17,11 @@ namespace kestrine {
 namespace fs = std::filesystem;
 namespace {
 
-// Tab-separated; the folder comes last so that a tab inside it stays part of it.
+// Tab-separated, and only fields tmux makes itself: a folder or session name could hold a tab or a
+// line feed and forge a pane record, so the folders come from /proc instead.
 // Every call passes -u: outside a UTF-8 locale (a service started without LANG) tmux would otherwise
-// print the tab separators and the non-ASCII letters of folder names as underscores.
-constexpr const char* kPaneFormat = "#{pane_id}\t#{pane_tty}\t#{window_id}\t#{pane_current_path}";
+// print the tab separators as underscores.
+constexpr const char* kPaneFormat = "#{pane_id}\t#{pane_tty}\t#{window_id}\t#{session_id}";
 
 // A socket or folder made by someone else could lead us to a server run by another user.
 bool ownedByUser(const fs::path& path, bool wantSocket) {
@@ -30,18 +31,23 @@ bool ownedByUser(const fs::path& path, bool wantSocket) {
     return wantSocket ? S_ISSOCK(info.st_mode) : S_ISDIR(info.st_mode);
 }
 
-std::vector<std::string> splitTabs(const std::string& line, std::size_t fields) {
+std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> parts;
     std::size_t start = 0;
-    while (parts.size() + 1 < fields) {
-        const std::size_t tab = line.find('\t', start);
-        if (tab == std::string::npos)
-            break;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
         parts.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
     parts.push_back(line.substr(start));
     return parts;
+}
+
+// tmux's own identifiers: a sigil and a number ("%3", "@1", "$0").
+bool isTmuxId(const std::string& field, char sigil) {
+    return field.size() > 1 && field.front() == sigil &&
+           std::all_of(field.begin() + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isDevicePath(const std::string& field) {
+    return field.rfind("/dev/", 0) == 0 && field.find("..") == std::string::npos;
 }
 
 }  // namespace
@@ -113,45 +119,54 @@ std::vector<TmuxBackend::Pane> TmuxBackend::parsePanes(const std::string& socket
     std::vector<Pane> panes;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> fields = splitTabs(line, 4);
-        if (fields.size() != 4 || fields[0].empty() || fields[0].front() != '%')
+        const std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() != 4 || !isTmuxId(fields[0], '%') || !isDevicePath(fields[1]) ||
+            !isTmuxId(fields[2], '@') || !isTmuxId(fields[3], '$')) {
             continue;
+        }
         panes.push_back(Pane{socket, fields[0], fields[1], fields[2], fields[3]});
     }
     return panes;
 }
 
 std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd,
-                                                        const std::optional<std::string>& tty) const {
+                                                        const std::optional<std::string>& tty,
+                                                        TerminalTargetPicker::Purpose purpose) const {
     const std::vector<Pane> panes = listPanes();
     std::vector<TerminalTargetPicker::Candidate> candidates;
     for (const Pane& pane : panes) {
-        TerminalTargetPicker::Candidate candidate{pane.tty, false, {pane.path}};
+        TerminalTargetPicker::Candidate candidate{pane.tty, false, {}};
         for (const ProcessInspector::Process& process : processes_->processesOn(pane.tty)) {
-            candidate.runsAgent =
-                candidate.runsAgent || TerminalTargetPicker::isAgent(process.name, process.command);
+            candidate.agentInForeground = candidate.agentInForeground ||
+                                          (process.foreground && TerminalTargetPicker::isAgent(process.name, process.command));
             if (!process.cwd.empty())
                 candidate.folders.push_back(process.cwd);
         }
         candidates.push_back(std::move(candidate));
     }
-    const auto choice = TerminalTargetPicker::pick(candidates, tty, cwd);
-    // A known device that is no tmux pane means the agent runs in another terminal: guessing among
-    // the tmux panes could type the answer into some other session, ahead of the terminal that has it.
-    const bool deviceKnown = tty && !tty->empty();
-    if (!choice || (deviceKnown && choice->pass != TerminalTargetPicker::Pass::exactDevice))
+    const auto outcome = TerminalTargetPicker::pick(candidates, tty, cwd, purpose);
+    if (!outcome.choice) {
+        if (!outcome.refusal.empty())
+            Log::line("[TmuxBackend] no pane chosen: " + outcome.refusal);
         return std::nullopt;
-    const Pane& pane = panes[choice->index];
+    }
+    const Pane& pane = panes[outcome.choice->index];
     return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" +
-                           TerminalTargetPicker::describe(choice->pass) + ")"};
+                           TerminalTargetPicker::describe(outcome.choice->pass) + ")"};
 }
 
 std::optional<std::string> TmuxBackend::sendText(const std::string& text, const std::string& cwd,
                                                  const std::optional<std::string>& tty) {
-    const auto found = findPane(cwd, tty);
+    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::typing);
     if (!found)
         return std::nullopt;
     const Pane* pane = &found->pane;
+    // Nothing to paste: only the Enter that submits (loading an empty buffer would fail).
+    if (text.empty()) {
+        if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
+            return std::nullopt;
+        return found->description;
+    }
     // A buffer of our own, so the user's paste buffers stay as they were; -d deletes it after the paste.
     const std::string buffer = "kestrine-" + Uuid::random();
     if (!tmux(pane->socket, {"load-buffer", "-b", buffer, "-"}, text))
@@ -179,7 +194,7 @@ std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>&
         Log::line("[TmuxBackend] refused to send keys: \"" + TerminalKeys::describe({*unknown}) + "\"");
         return std::nullopt;
     }
-    const auto found = findPane(cwd, tty);
+    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::typing);
     if (!found)
         return std::nullopt;
     // "--" ends the options: every later argument is a key.
@@ -191,7 +206,7 @@ std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>&
 }
 
 std::optional<std::string> TmuxBackend::focus(const std::string& cwd, const std::optional<std::string>& tty) {
-    const auto found = findPane(cwd, tty);
+    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::focus);
     if (!found)
         return std::nullopt;
     const Pane* pane = &found->pane;
@@ -199,6 +214,9 @@ std::optional<std::string> TmuxBackend::focus(const std::string& cwd, const std:
         !tmux(pane->socket, {"select-pane", "-t", pane->id})) {
         return std::nullopt;
     }
+    // The attached client shows the pane's session too; with no client attached there is nothing to
+    // switch, and the pane is still the one that shows when someone attaches.
+    tmux(pane->socket, {"switch-client", "-t", pane->id});
     return found->description;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/terminal/ProcessInspector.h"
 #include "core/terminal/TerminalBackend.h"
+#include "core/terminal/TerminalTargetPicker.h"
 
 namespace kestrine {
 
@@ -20,8 +21,8 @@ public:
         std::string socket;  // the server's socket path
         std::string id;      // "%3"
         std::string tty;     // "/dev/pts/4"
-        std::string windowId;
-        std::string path;  // the pane's current folder
+        std::string windowId;   // "@1"
+        std::string sessionId;  // "$0"
     };
 
     // `socketFolders` are searched for server sockets; `program` is the tmux executable.
@@ -51,7 +52,8 @@ private:
         std::string description;  // which pane, and by which pass it was chosen
     };
 
-    std::optional<Found> findPane(const std::string& cwd, const std::optional<std::string>& tty) const;
+    std::optional<Found> findPane(const std::string& cwd, const std::optional<std::string>& tty,
+                                  TerminalTargetPicker::Purpose purpose) const;
     bool tmux(const std::string& socket, std::vector<std::string> args,
               const std::optional<std::string>& input = std::nullopt) const;
 

@@ -58,6 +58,7 @@ TEST(ProcessInspector, FindsTheProcessHoldingATranscriptAndItsTerminal) {
         ASSERT_EQ(processes.size(), 1u);
         EXPECT_EQ(processes[0].cwd, folder.string());
         EXPECT_NE(processes[0].command.find("sleep"), std::string::npos);
+        EXPECT_TRUE(processes[0].foreground) << "the only process on its terminal is its foreground job";
 
         EXPECT_EQ(inspector.firstProcessHolding(unheld.string()), std::nullopt);
         EXPECT_EQ(inspector.firstProcessHolding((home.path() / "missing.jsonl").string()), std::nullopt);

@@ -350,7 +350,7 @@ TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
         {{"12"}, "sendKeys: refused: unknown key \"12\""},
         {{"enter"}, "sendKeys: refused: unknown key \"enter\""},
         {{""}, "sendKeys: refused: unknown key \"\""},
-        {{"Enter\nrm -rf ~"}, "sendKeys: refused: unknown key \"Enter\\x0arm -rf ~\""},
+        {{"Enter\nrm -rf ~"}, "sendKeys: refused: unknown key \"Enter\\nrm -rf ~\""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
