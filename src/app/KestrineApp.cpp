@@ -9,6 +9,7 @@
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/shell/DesktopNotifier.h"
 #include "core/shortcut/GlobalShortcut.h"
+#include "core/terminal/AgentIdentityReader.h"
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
@@ -43,6 +44,10 @@ KestrineApp::KestrineApp() : mainQueue_(this), sounds_(PlatformFactory::makeSoun
         // Without a token no hook can be accepted; the health check still tells other copies we run.
         Log::line("[HookServer] " + token.message());
     }
+    // Each hook's connection says which process posted it, so answers reach that agent's terminal.
+    options.connection.identify =
+        [reader = std::make_shared<AgentIdentityReader>(PlatformFactory::makeProcessInspector())](
+            const ProcessInspector::Connection& connection) { return reader->identify(connection); };
     launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, options);
     launcher_->start();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });

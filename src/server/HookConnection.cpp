@@ -103,6 +103,8 @@ void HookConnection::onBody(beast::error_code error) {
         self->post([self, reply = std::move(reply)] { self->send(reply); });
     };
     exchange.onServerThread = [self](std::function<void()> step) { self->post(std::move(step)); };
+    if (HookRoutes::requiresToken(route_))
+        exchange.agent = agent();
     try {
         routes_.handle(route_, parser_->release().body(), std::move(exchange));
     } catch (const std::exception& error) {
@@ -113,6 +115,20 @@ void HookConnection::onBody(beast::error_code error) {
             send({500, "", ""});
         }
     }
+}
+
+const std::optional<AgentIdentity>& HookConnection::agent() {
+    if (identified_ || !settings_.identify)
+        return agent_;
+    identified_ = true;
+    beast::error_code localError, peerError;
+    const auto local = stream_.socket().local_endpoint(localError);
+    const auto peer = stream_.socket().remote_endpoint(peerError);
+    if (localError || peerError)
+        return agent_;
+    agent_ = settings_.identify({local.address().to_string(), local.port(), peer.address().to_string(), peer.port()});
+    Log::line("[HookServer] agent at the other end: " + (agent_ ? agent_->describe() : std::string("unknown")));
+    return agent_;
 }
 
 void HookConnection::post(std::function<void()> step) {

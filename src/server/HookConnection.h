@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/models/AgentIdentity.h"
+#include "core/terminal/ProcessInspector.h"
 #include "server/HookRoutes.h"
 
 namespace kestrine {
@@ -22,6 +24,9 @@ public:
         std::string token;
         std::chrono::seconds ioTimeout{30};
         std::size_t bodyLimit = 1024 * 1024;
+        // Finds out where the agent at the other end runs; asked once per connection, on its first
+        // hook (Claude Code keeps its connections open, so that is rarely more than once a session).
+        std::function<std::optional<AgentIdentity>(const ProcessInspector::Connection&)> identify;
     };
 
     HookConnection(boost::asio::ip::tcp::socket socket, std::weak_ptr<boost::asio::io_context> context,
@@ -44,6 +49,7 @@ private:
     void drain();
     void close();
     bool hasValidToken() const;
+    const std::optional<AgentIdentity>& agent();
 
     // The server's event loop, while there is one: a parked exchange answered after the server has
     // gone finds it expired and drops the answer. Owning it here would make a cycle through the
@@ -61,6 +67,8 @@ private:
     bool draining_ = false;
     std::size_t drained_ = 0;
     std::shared_ptr<void> response_;  // the message being written
+    bool identified_ = false;
+    std::optional<AgentIdentity> agent_;
 };
 
 }  // namespace kestrine

@@ -67,9 +67,16 @@ std::optional<HookInput> HookRoutes::decodeInput(const std::string& body, const 
     return HookInput::decode(body);
 }
 
+void HookRoutes::noteAgent(const std::string& sessionId, const std::optional<AgentIdentity>& agent) const {
+    if (!agent || sessionId.empty()) return;
+    RequestStore& store = store_;
+    mainQueue_.post([&store, sessionId, agent = *agent] { store.noteAgent(sessionId, agent); });
+}
+
 void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) const {
     auto input = HookInput::decode(body);
     if (!input) return exchange.reply(serverError);
+    noteAgent(input->sessionId, exchange.agent);
     Log::line("[HookServer] Decoded: tool=" + input->toolName.value_or("nil") + ", session=" + input->sessionId);
     Log::line("[HookServer] PermissionRequest raw body: " + Utf8::sanitized(body));
 
@@ -97,6 +104,7 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
 void HookRoutes::notification(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Notification");
     if (!input) return exchange.reply(serverError);
+    noteAgent(input->sessionId, exchange.agent);
 
     const std::string receivedType = input->notificationType.value_or("unknown");
     if (receivedType != "permission_prompt" && receivedType != "idle_prompt" && receivedType != "elicitation_dialog") {
@@ -136,6 +144,7 @@ void HookRoutes::postEntry(NotificationEntry entry, bool clearSession) const {
 void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Stop");
     if (!input) return exchange.reply(serverError);
+    noteAgent(input->sessionId, exchange.agent);
     const std::string path = input->transcriptPath.value_or("");
     const bool pendingQuestion = TranscriptProbes::transcriptHasPendingQuestion(path);
     postEntry({Uuid::random(), input->sessionId, input->cwd, pendingQuestion ? "idle_prompt" : "stop",
@@ -147,6 +156,7 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
 void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PostToolUseFailure");
     if (!input) return exchange.reply(serverError);
+    noteAgent(input->sessionId, exchange.agent);
     const std::string errorText = input->error ? *input->error : input->toolResult.value_or("Unknown error");
     const std::string message = "**" + input->toolName.value_or("Unknown") + "** failed:\n\n" + errorText;
     // The session is cleared even when tool errors are switched off and the store drops the entry.
@@ -171,6 +181,7 @@ void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
 void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PreToolUse");
     if (!input) return exchange.reply(serverError);
+    noteAgent(input->sessionId, exchange.agent);
     // The transcript is read only while the session has no prompt yet, so the common event (a tool
     // about to run) costs no file read. The store is asked on the main thread, the file read here.
     RequestStore& store = store_;

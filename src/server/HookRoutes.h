@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/models/AgentIdentity.h"
 #include "core/models/HookInput.h"
 #include "core/models/NotificationEntry.h"
 #include "core/util/Clock.h"
@@ -41,6 +42,8 @@ public:
         std::function<void(Reply)> reply;
         // Runs a step back on the connection's own thread.
         std::function<void(std::function<void()>)> onServerThread;
+        // Where the agent that posted runs, when the connection could tell.
+        std::optional<AgentIdentity> agent;
     };
 
     HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock);
@@ -57,6 +60,8 @@ public:
 
 private:
     std::optional<HookInput> decodeInput(const std::string& body, const char* label) const;
+    // Tells the store where the session's agent runs (on the main thread, ahead of what follows).
+    void noteAgent(const std::string& sessionId, const std::optional<AgentIdentity>& agent) const;
     // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
     void postEntry(NotificationEntry entry, bool clearSession) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;

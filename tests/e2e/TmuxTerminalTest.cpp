@@ -12,6 +12,10 @@
 #include <sstream>
 
 #include "app/cli/CommandLine.h"
+#include "core/panel/PanelActions.h"
+#include "core/prefs/AppDefaults.h"
+#include "core/store/RequestStore.h"
+#include "core/terminal/AgentIdentityReader.h"
 #include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalBridge.h"
 #include "core/terminal/TmuxBackend.h"
@@ -22,7 +26,10 @@
 #include "platform/fake/RecordingScriptRunner.h"
 #include "support/Eventually.h"
 #include "support/HoldingProcess.h"
+#include "server/HookServer.h"
 #include "support/ManualMainQueue.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/TempHome.h"
 
 namespace kestrine {
 namespace {
@@ -154,6 +161,16 @@ protected:
         return agent;
     }
 
+    // The agent as the panel names it when no hook connection told where it runs.
+    static TerminalTarget target(const Agent& agent) {
+        return {agent.folder.string(), agent.transcript.string(), std::nullopt};
+    }
+    static AgentIdentity onDevice(const std::string& tty) {
+        AgentIdentity identity;
+        identity.tty = tty;
+        return identity;
+    }
+
     // Waits until the raw record holds as many bytes as `bytes`, then compares.
     bool arrivesRaw(const Agent& agent, const std::string& bytes) {
         auto read = [&] {
@@ -193,7 +210,7 @@ TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
     };
     std::vector<std::string> expected;
     for (const std::string& text : texts) {
-        ASSERT_TRUE(TerminalBridge::sendText(text, agent.folder.string(), agent.transcript.string())) << text;
+        ASSERT_TRUE(TerminalBridge::sendText(text, target(agent))) << text;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
             expected.push_back(line);
@@ -216,7 +233,7 @@ TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
 TEST_F(TmuxTerminalTest, TwoStepSendArrivesInOrder) {
     const Agent agent = startAgent("solo");
     std::optional<bool> done;
-    TerminalBridge::sendTextTwoStep("2", "free text answer", agent.folder.string(), agent.transcript.string(),
+    TerminalBridge::sendTextTwoStep("2", "free text answer", target(agent),
                                     [&](bool ok) { done = ok; });
     ASSERT_TRUE(arrives(agent, {"2"}));
     queue_.advance(1499ms);
@@ -228,18 +245,19 @@ TEST_F(TmuxTerminalTest, TwoStepSendArrivesInOrder) {
 
 TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
     const Agent agent = startAgent("raw", true);
-    const std::string folder = agent.folder.string(), transcript = agent.transcript.string();
+    const std::string folder = agent.folder.string();
+    const TerminalTarget place = target(agent);
 
     // A digit and Enter are two key presses, never wrapped in the paste markers.
-    ASSERT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, folder, transcript));
+    ASSERT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, place));
     ASSERT_TRUE(arrivesRaw(agent, "2\r"));
     ASSERT_TRUE(TerminalBridge::sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
-                                         folder, transcript));
+                                         place));
     std::string expected = "2\r\x1b[B\x1b[A\x1b[D\x1b[C\t\x1b[Z\x1b 09";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
     // Text is one bracketed paste, then Enter.
-    ASSERT_TRUE(TerminalBridge::sendText("2", folder, transcript));
+    ASSERT_TRUE(TerminalBridge::sendText("2", place));
     expected += "\x1b[200~2\x1b[201~\r";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
@@ -247,18 +265,18 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
     // we do not, literal text) refuse the whole sequence: nothing reaches the pane.
     for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
              {"-l"}, {"2", ";", "kill-server"}, {"kill-server"}, {"C-c"}, {"Enter", "hello"}, {"enter"}, {}}) {
-        EXPECT_FALSE(TerminalBridge::sendKeys(keys, folder, transcript)) << keys.size();
+        EXPECT_FALSE(TerminalBridge::sendKeys(keys, place)) << keys.size();
         // The backend refuses them on its own too, whoever calls it.
-        EXPECT_FALSE(backend_->sendKeys(keys, folder, agent.tty).has_value()) << keys.size();
+        EXPECT_FALSE(backend_->sendKeys(keys, folder, onDevice(agent.tty)).has_value()) << keys.size();
     }
     // The refused sequences came before this marker, which is the only thing that arrives after them.
-    ASSERT_TRUE(TerminalBridge::sendKeys({"7"}, folder, transcript));
+    ASSERT_TRUE(TerminalBridge::sendKeys({"7"}, place));
     ASSERT_TRUE(arrivesRaw(agent, expected + "7"));
     EXPECT_EQ(tmux({"list-sessions", "-F", "#{session_name}"}).output, "agents\n");
 
     // Delayed keys go through the main queue.
     std::optional<bool> done;
-    TerminalBridge::sendKeysAfter(700ms, {"1"}, folder, transcript, [&](bool ok) { done = ok; });
+    TerminalBridge::sendKeysAfter(700ms, {"1"}, place, [&](bool ok) { done = ok; });
     queue_.advance(699ms);
     EXPECT_FALSE(done.has_value());
     queue_.advance(1ms);
@@ -276,19 +294,19 @@ TEST_F(TmuxTerminalTest, ChoosesThePaneByDeviceThenByFolder) {
     const Agent b = startAgent("b");
 
     // The transcript's device wins over a folder that names the other pane.
-    ASSERT_TRUE(TerminalBridge::sendText("to b by tty", a.folder.string(), b.transcript.string()));
+    ASSERT_TRUE(TerminalBridge::sendText("to b by tty", {a.folder.string(), b.transcript.string(), {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty"}));
 
     // Without a transcript, the agent in the session's folder.
-    ASSERT_TRUE(TerminalBridge::sendText("to a by folder", a.folder.string(), ""));
+    ASSERT_TRUE(TerminalBridge::sendText("to a by folder", {a.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(a, {"to a by folder"}));
-    ASSERT_TRUE(TerminalBridge::sendText("to b by folder", b.folder.string(), ""));
+    ASSERT_TRUE(TerminalBridge::sendText("to b by folder", {b.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty", "to b by folder"}));
     EXPECT_EQ(readLines(a.record), std::vector<std::string>{"to a by folder"});
 
     // Focusing selects the pane's window.
     std::optional<bool> found;
-    TerminalBridge::focusTerminalTab(a.folder.string(), a.transcript.string(), [&](bool ok) { found = ok; });
+    TerminalBridge::focusTerminalTab(target(a), [&](bool ok) { found = ok; });
     queue_.runPending();
     EXPECT_EQ(found, true);
     EXPECT_EQ(
@@ -305,7 +323,7 @@ TEST_F(TmuxTerminalTest, AnAgentInAnotherTerminalIsNotGuessedAmongTmuxPanes) {
     ProcProcessInspector processes;
     ASSERT_TRUE(test::eventually([&] { return processes.firstProcessHolding(transcript.string()).has_value(); }));
 
-    EXPECT_FALSE(TerminalBridge::sendText("meant for the other terminal", inTmux.folder.string(), transcript.string()));
+    EXPECT_FALSE(TerminalBridge::sendText("meant for the other terminal", {inTmux.folder.string(), transcript.string(), {}}));
     EXPECT_FALSE(scripts_->sources().empty()) << "the terminals that can reach that device were tried";
     EXPECT_EQ(tmux({"list-buffers", "-F", "#{buffer_name}"}).output, "") << "nothing was loaded into tmux";
     EXPECT_TRUE(readLines(inTmux.record).empty());
@@ -344,7 +362,7 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     const fs::path shellRecord = root_ / "shell.record";
     const auto [shellPane, shellTty] =
         startPane(project, {"sh", "-c", "exec cat >> \"$0\"", shellRecord.string()});
-    EXPECT_FALSE(TerminalBridge::sendText("echo typed into a shell", project.string(), ""));
+    EXPECT_FALSE(TerminalBridge::sendText("echo typed into a shell", {project.string(), "", {}}));
 
     // An agent whose folder name carries a line feed and a pane record naming the shell's pane, on
     // the agent's own device, in the project folder: a listing that printed folders would show a
@@ -364,20 +382,20 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     std::ofstream(go) << forger.folder.string();
     forger = waitUntilReady(std::move(forger), false);
 
-    EXPECT_FALSE(TerminalBridge::sendText("echo forged", project.string(), ""));
+    EXPECT_FALSE(TerminalBridge::sendText("echo forged", {project.string(), "", {}}));
     // The forger is reached only as itself.
-    ASSERT_TRUE(TerminalBridge::sendText("to the forger", forger.folder.string(), forger.transcript.string()));
+    ASSERT_TRUE(TerminalBridge::sendText("to the forger", target(forger)));
     EXPECT_TRUE(arrives(forger, {"to the forger"}));
     EXPECT_TRUE(readLines(shellRecord).empty());
 }
 
 TEST_F(TmuxTerminalTest, AnEmptyTextPressesEnterAndControlCharactersAreDropped) {
     const Agent agent = startAgent("raw", true);
-    const std::string folder = agent.folder.string(), transcript = agent.transcript.string();
-    ASSERT_TRUE(TerminalBridge::sendText("", folder, transcript));
+    const TerminalTarget place = target(agent);
+    ASSERT_TRUE(TerminalBridge::sendText("", place));
     ASSERT_TRUE(arrivesRaw(agent, "\r"));
     // An early end of the paste, a carriage return, a bell and a C1 control (CSI) would act as keys.
-    ASSERT_TRUE(TerminalBridge::sendText("a\x1b[201~b\rc\x07\xc2\x9b" "d\te\nf", folder, transcript));
+    ASSERT_TRUE(TerminalBridge::sendText("a\x1b[201~b\rc\x07\xc2\x9b" "d\te\nf", place));
     // tmux pastes a line feed as a carriage return, inside the paste markers.
     ASSERT_TRUE(arrivesRaw(agent, "\r\x1b[200~a[201~bcd\te\rf\x1b[201~\r"));
 
@@ -405,7 +423,7 @@ TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "elsewhere"; }));
 
     std::optional<bool> found;
-    TerminalBridge::focusTerminalTab(agent.folder.string(), agent.transcript.string(), [&](bool ok) { found = ok; });
+    TerminalBridge::focusTerminalTab(target(agent), [&](bool ok) { found = ok; });
     queue_.runPending();
     EXPECT_EQ(found, true);
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "agents"; })) << clientSession();
@@ -413,6 +431,129 @@ TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);
     ::close(master);
+}
+
+// The hook server as the app runs it, with each connection's agent identified from /proc.
+class HookIdentityTest : public TmuxTerminalTest {
+protected:
+    static constexpr const char* token = "e2e-token";
+
+    void SetUp() override {
+        TmuxTerminalTest::SetUp();
+        HookServer::Options options;
+        options.port = 0;
+        options.alsoIpv6Loopback = false;
+        options.connection.token = token;
+        options.connection.identify = [reader = std::make_shared<AgentIdentityReader>(
+                                           std::make_shared<ProcProcessInspector>())](
+                                          const ProcessInspector::Connection& connection) {
+            return reader->identify(connection);
+        };
+        server_ = std::make_unique<HookServer>(store_, queue_, queue_, options);
+        ASSERT_TRUE(server_->bind().ok());
+        thread_ = std::thread([this] { server_->run(); });
+    }
+    void TearDown() override {
+        server_->stop();
+        thread_.join();
+        TmuxTerminalTest::TearDown();
+    }
+
+    // A Notification hook of `session` in `folder`, with no transcript: only the connection can say
+    // where the agent runs.
+    std::string hookBody(const std::string& session, const fs::path& folder) const {
+        return R"({"session_id":")" + session + R"(","cwd":")" + folder.string() +
+               R"(","hook_event_name":"Notification","notification_type":"idle_prompt","message":"Done?"})";
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + "/hooks/notification";
+    }
+    // The pane posts the hook itself (curl, with the pane's environment and terminal), then runs the
+    // stand-in agent.
+    std::vector<std::string> postingFirst(const std::string& session, const fs::path& folder) const {
+        return {"sh",  "-c", "curl -s -o /dev/null -H \"X-Kestrine-Token: $0\" --data-binary \"$1\" \"$2\"; shift 2; exec \"$@\"",
+                token, hookBody(session, folder), url()};
+    }
+    bool agentKnown(const std::string& session) {
+        return test::eventually([&] {
+            queue_.runPending();
+            return store_.agentOf(session).has_value();
+        });
+    }
+
+    test::TempHome home_;
+    AppDefaults defaults_{home_.path() / "preferences.json"};
+    test::RecordingSoundPlayer sounds_;
+    RequestStore store_{queue_, queue_, defaults_, sounds_};
+    std::unique_ptr<HookServer> server_;
+    std::thread thread_;
+};
+
+TEST_F(HookIdentityTest, TheAnswerReachesTheAgentThatAskedAmongTwoInOneFolder) {
+    const fs::path shared = root_ / "project shared";
+    fs::create_directory(shared);
+    Agent first = startAgent("first", false, postingFirst("first", shared));
+    Agent second = startAgent("second", false, postingFirst("second", shared));
+    ASSERT_TRUE(agentKnown("first"));
+    ASSERT_TRUE(agentKnown("second"));
+
+    const AgentIdentity identity = *store_.agentOf("second");
+    EXPECT_EQ(identity.tmuxPane, second.pane);
+    EXPECT_EQ(identity.tty, second.tty);
+    EXPECT_EQ(identity.tmuxSocket, socket_);
+    EXPECT_GT(identity.pid, 0);
+    EXPECT_EQ(store_.agentOf("first")->tmuxPane, first.pane);
+
+    // Both agents run in the same folder (their own folders only hold their transcripts), and the
+    // notifications carry no transcript: by folder alone the two would tie.
+    const auto entryOf = [&](const std::string& session) {
+        for (const NotificationEntry& entry : store_.notifications())
+            if (entry.sessionId == session) return entry;
+        ADD_FAILURE() << "no notification of " << session;
+        return NotificationEntry{};
+    };
+    PanelActions actions(store_, queue_, {});
+    EXPECT_FALSE(TerminalBridge::sendText("by folder alone", {shared.string(), "", std::nullopt}));
+    actions.sendReply(entryOf("second"), "meant for the second");
+    actions.sendReply(entryOf("first"), "meant for the first");
+    EXPECT_TRUE(arrives(second, {"meant for the second"}));
+    EXPECT_TRUE(arrives(first, {"meant for the first"}));
+    EXPECT_EQ(readLines(second.record), std::vector<std::string>{"meant for the second"});
+}
+
+TEST_F(HookIdentityTest, APeerOutsideTmuxHasNoPaneAndAnotherUsersPeerIsNotTrusted) {
+    const fs::path folder = root_ / "outside";
+    fs::create_directory(folder);
+    const ProcessRunner::Result posted =
+        ProcessRunner::run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", std::string("X-Kestrine-Token: ") + token,
+                            "--data-binary", hookBody("outside", folder), url()});
+    EXPECT_EQ(posted.output, "200");
+    ASSERT_TRUE(agentKnown("outside"));
+    EXPECT_GT(store_.agentOf("outside")->pid, 0);
+    EXPECT_FALSE(store_.agentOf("outside")->tmuxPane.has_value());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a process of another user needs root to start";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(126);
+        const std::string header = std::string("X-Kestrine-Token: ") + token;
+        const std::string body = hookBody("stranger", folder);
+        const std::string address = url();
+        ::execlp("curl", "curl", "-s", "-o", "/dev/null", "-H", header.c_str(), "--data-binary", body.c_str(),
+                 address.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "curl as nobody";
+    // The hook itself is served (it carried the token); only its agent is not taken at its word.
+    ASSERT_TRUE(test::eventually([&] {
+        queue_.runPending();
+        return store_.notifications().size() == 2;
+    }));
+    EXPECT_FALSE(store_.agentOf("stranger").has_value());
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ struct Scene : test::StoreEnvironment {
 
     static PanelActions::Terminal quietTerminal() {
         PanelActions::Terminal terminal;
-        terminal.sendText = [](const std::string&, const std::string&, const std::string&) { return true; };
-        terminal.sendTextTwoStep = [](const std::string&, const std::string&, const std::string&, const std::string&) {};
-        terminal.focus = [](const std::string&, const std::string&) {};
-        terminal.sendKeys = [](const std::vector<std::string>&, const std::string&, const std::string&) { return true; };
+        terminal.sendText = [](const std::string&, const TerminalTarget&) { return true; };
+        terminal.sendTextTwoStep = [](const std::string&, const std::string&, const TerminalTarget&) {};
+        terminal.focus = [](const TerminalTarget&) {};
+        terminal.sendKeys = [](const std::vector<std::string>&, const TerminalTarget&) { return true; };
         return terminal;
     }
 

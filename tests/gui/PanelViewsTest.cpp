@@ -48,14 +48,15 @@ protected:
 
     PanelActions::Terminal recordingTerminal() {
         PanelActions::Terminal recorder;
-        recorder.sendText = [this](const std::string& text, const std::string&, const std::string&) {
+        recorder.sendText = [this](const std::string& text, const TerminalTarget&) {
             terminal.push_back("type:" + text);
             return true;
         };
-        recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string&,
-                                          const std::string&) { terminal.push_back("two:" + first + "," + second); };
-        recorder.focus = [this](const std::string&, const std::string&) { terminal.push_back("focus"); };
-        recorder.sendKeys = [this](const std::vector<std::string>& keys, const std::string&, const std::string&) {
+        recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second, const TerminalTarget&) {
+            terminal.push_back("two:" + first + "," + second);
+        };
+        recorder.focus = [this](const TerminalTarget&) { terminal.push_back("focus"); };
+        recorder.sendKeys = [this](const std::vector<std::string>& keys, const TerminalTarget&) {
             for (const auto& key : keys) terminal.push_back("key:" + key);
             return true;
         };

@@ -27,7 +27,7 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
 
     CliMainQueue& queue = installCommandLineTerminalBridge();
     bool finished = false, found = false;
-    TerminalBridge::focusTerminalTab(cwd, transcript, [&](bool ok) {
+    TerminalBridge::focusTerminalTab({cwd, transcript, std::nullopt}, [&](bool ok) {
         found = ok;
         finished = true;
     });

@@ -53,12 +53,12 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
     CliMainQueue& queue = installCommandLineTerminalBridge();
     bool finished = false, taken = false;
     if (then) {
-        TerminalBridge::sendTextTwoStep(texts.front(), *then, cwd, transcript, [&](bool ok) {
+        TerminalBridge::sendTextTwoStep(texts.front(), *then, {cwd, transcript, std::nullopt}, [&](bool ok) {
             taken = ok;
             finished = true;
         });
     } else {
-        taken = TerminalBridge::sendText(texts.front(), cwd, transcript);
+        taken = TerminalBridge::sendText(texts.front(), {cwd, transcript, std::nullopt});
         finished = true;
     }
     // Let the clipboard restore and the second text run before the process ends.

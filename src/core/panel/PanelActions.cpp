@@ -8,18 +8,16 @@ namespace kestrine {
 
 PanelActions::Terminal PanelActions::Terminal::bridge() {
     Terminal terminal;
-    terminal.sendText = [](const std::string& text, const std::string& cwd, const std::string& transcriptPath) {
-        return TerminalBridge::sendText(text, cwd, transcriptPath);
+    terminal.sendText = [](const std::string& text, const TerminalTarget& target) {
+        return TerminalBridge::sendText(text, target);
     };
-    terminal.sendTextTwoStep = [](const std::string& first, const std::string& second, const std::string& cwd,
-                                  const std::string& transcriptPath) {
-        TerminalBridge::sendTextTwoStep(first, second, cwd, transcriptPath);
+    terminal.sendTextTwoStep = [](const std::string& first, const std::string& second, const TerminalTarget& target) {
+        TerminalBridge::sendTextTwoStep(first, second, target);
     };
-    terminal.focus = [](const std::string& cwd, const std::string& transcriptPath) {
-        TerminalBridge::focusTerminalTab(cwd, transcriptPath);
+    terminal.focus = [](const TerminalTarget& target) { TerminalBridge::focusTerminalTab(target); };
+    terminal.sendKeys = [](const std::vector<std::string>& keys, const TerminalTarget& target) {
+        return TerminalBridge::sendKeys(keys, target);
     };
-    terminal.sendKeys = [](const std::vector<std::string>& keys, const std::string& cwd,
-                           const std::string& transcriptPath) { return TerminalBridge::sendKeys(keys, cwd, transcriptPath); };
     return terminal;
 }
 
@@ -49,7 +47,8 @@ void PanelActions::perform(const std::shared_ptr<PendingRequest>& request, Detai
             return answer(request, PermissionBehavior::deny);
         case DetailCommand::focusTerminalThenDeny: {
             const std::shared_ptr<PendingRequest> keep = request;
-            openInTerminal(keep->cwd, keep->transcriptPath, [this, keep] { answer(keep, PermissionBehavior::deny); });
+            openInTerminal(keep->sessionId, keep->cwd, keep->transcriptPath,
+                           [this, keep] { answer(keep, PermissionBehavior::deny); });
             return;
         }
     }
@@ -68,7 +67,7 @@ void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& reques
 void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
                               std::chrono::milliseconds answerDelay) {
     const std::shared_ptr<PendingRequest> keep = request;
-    terminal_.sendKeys(keys, keep->cwd, keep->transcriptPath);
+    terminal_.sendKeys(keys, targetOf(keep->sessionId, keep->cwd, keep->transcriptPath));
     store_.removeRequest(keep->id);
     // The request stays alive in the task until it has its answer.
     mainQueue_.postAfter(answerDelay, [keep] { keep->respond(PermissionBehavior::allow); });
@@ -86,7 +85,7 @@ void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& reque
 
 void PanelActions::sendReply(const NotificationEntry& entry, const std::string& text) {
     const NotificationEntry keep = entry;
-    terminal_.sendText(text, keep.cwd, keep.transcriptPath);
+    terminal_.sendText(text, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath));
     store_.removeNotification(keep.id);
 }
 
@@ -95,22 +94,27 @@ void PanelActions::dismiss(const NotificationEntry& entry) {
     store_.removeNotification(id);
 }
 
-void PanelActions::sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& cwd,
-                                const std::string& transcriptPath,
+void PanelActions::sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& sessionId,
+                                const std::string& cwd, const std::string& transcriptPath,
                                 const std::function<void(const std::string&)>& onSend,
                                 const std::function<void()>& onDismiss) {
     if (!answer.optionNumber) {
         if (onSend) onSend(answer.text);
         return;
     }
-    terminal_.sendTextTwoStep(*answer.optionNumber, answer.text, cwd, transcriptPath);
+    terminal_.sendTextTwoStep(*answer.optionNumber, answer.text, targetOf(sessionId, cwd, transcriptPath));
     if (onDismiss) onDismiss();
 }
 
-void PanelActions::openInTerminal(const std::string& cwd, const std::string& transcriptPath,
-                                  const std::function<void()>& then) {
-    terminal_.focus(cwd, transcriptPath);
+void PanelActions::openInTerminal(const std::string& sessionId, const std::string& cwd,
+                                  const std::string& transcriptPath, const std::function<void()>& then) {
+    terminal_.focus(targetOf(sessionId, cwd, transcriptPath));
     if (then) then();
+}
+
+TerminalTarget PanelActions::targetOf(const std::string& sessionId, const std::string& cwd,
+                                      const std::string& transcriptPath) const {
+    return {cwd, transcriptPath, store_.agentOf(sessionId)};
 }
 
 }  // namespace kestrine

@@ -11,6 +11,7 @@
 #include "core/models/PermissionBehavior.h"
 #include "core/panel/QuestionForm.h"
 #include "core/panel/RequestDetailState.h"
+#include "core/terminal/TerminalTarget.h"
 #include "core/util/MainQueue.h"
 
 namespace kestrine {
@@ -27,15 +28,12 @@ public:
 
     // How answers reach the agent's terminal; the terminal bridge unless a test records them.
     struct Terminal {
-        std::function<bool(const std::string& text, const std::string& cwd, const std::string& transcriptPath)> sendText;
-        std::function<void(const std::string& first, const std::string& second, const std::string& cwd,
-                           const std::string& transcriptPath)>
+        std::function<bool(const std::string& text, const TerminalTarget& target)> sendText;
+        std::function<void(const std::string& first, const std::string& second, const TerminalTarget& target)>
             sendTextTwoStep;
-        std::function<void(const std::string& cwd, const std::string& transcriptPath)> focus;
+        std::function<void(const TerminalTarget& target)> focus;
         // Key presses, for the choices of the agent's own prompts.
-        std::function<bool(const std::vector<std::string>& keys, const std::string& cwd,
-                           const std::string& transcriptPath)>
-            sendKeys;
+        std::function<bool(const std::vector<std::string>& keys, const TerminalTarget& target)> sendKeys;
 
         static Terminal bridge();
     };
@@ -66,12 +64,18 @@ public:
 
     // A free-text answer in the question form: the option number at once and the text after the
     // typing delay, then `onDismiss`; or, with no option to pick first, the text through `onSend`.
-    void sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& cwd,
+    void sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& sessionId, const std::string& cwd,
                       const std::string& transcriptPath, const std::function<void(const std::string&)>& onSend,
                       const std::function<void()>& onDismiss);
 
     // "Open in Terminal" of a footer: brings the agent's terminal to the front, then `then`.
-    void openInTerminal(const std::string& cwd, const std::string& transcriptPath, const std::function<void()>& then);
+    void openInTerminal(const std::string& sessionId, const std::string& cwd, const std::string& transcriptPath,
+                        const std::function<void()>& then);
+
+    // The session's agent as the terminal sees it, with where its latest hook connection said it runs.
+    // Asked when an answer leaves, so a session that moved to another terminal is found there.
+    TerminalTarget targetOf(const std::string& sessionId, const std::string& cwd,
+                            const std::string& transcriptPath) const;
 
 private:
     RequestStore& store_;

@@ -154,17 +154,23 @@ void RequestStore::trackSession(const std::string& id, const std::string& cwd, s
 void RequestStore::cleanupStaleSessions() {
     const TimePoint cutoff = clock_.now() - sessionIdleLimit;
     bool removed = false;
+    auto onShow = [&](const std::string& id) {
+        return std::any_of(notifications_.begin(), notifications_.end(), [&](const auto& e) { return e.sessionId == id; }) ||
+               std::any_of(pendingRequests_.begin(), pendingRequests_.end(), [&](const auto& r) { return r->sessionId == id; });
+    };
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        const std::string& id = it->first;
-        const bool onShow =
-            std::any_of(notifications_.begin(), notifications_.end(), [&](const auto& e) { return e.sessionId == id; }) ||
-            std::any_of(pendingRequests_.begin(), pendingRequests_.end(), [&](const auto& r) { return r->sessionId == id; });
-        if (it->second.lastSeen < cutoff && !onShow) {
+        if (it->second.lastSeen < cutoff && !onShow(it->first)) {
             it = sessions_.erase(it);
             removed = true;
         } else {
             ++it;
         }
+    }
+    for (auto it = agents_.begin(); it != agents_.end();) {
+        if (it->second.seen < cutoff && !sessions_.count(it->first) && !onShow(it->first))
+            it = agents_.erase(it);
+        else
+            ++it;
     }
     if (removed) changed();
 }
@@ -181,7 +187,18 @@ void RequestStore::removeNonPassiveNotifications(const std::string& sessionId) {
 }
 
 void RequestStore::removeSession(const std::string& sessionId) {
+    agents_.erase(sessionId);
     if (sessions_.erase(sessionId) > 0) changed();
+}
+
+void RequestStore::noteAgent(const std::string& sessionId, const AgentIdentity& agent) {
+    agents_[sessionId] = KnownAgent{agent, clock_.now()};
+}
+
+std::optional<AgentIdentity> RequestStore::agentOf(const std::string& sessionId) const {
+    const auto it = agents_.find(sessionId);
+    if (it == agents_.end()) return std::nullopt;
+    return it->second.identity;
 }
 
 void RequestStore::renameSession(const std::string& sessionId, const std::string& typedName) {

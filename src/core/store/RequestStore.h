@@ -9,6 +9,7 @@
 
 #include "core/models/NotificationEntry.h"
 #include "core/models/PendingRequest.h"
+#include "core/models/AgentIdentity.h"
 #include "core/models/SessionInfo.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
@@ -62,6 +63,12 @@ public:
     void removeSession(const std::string& sessionId);
     void renameSession(const std::string& sessionId, const std::string& typedName);
 
+    // Where the session's agent runs, as its latest hook connection told; kept apart from the sessions
+    // because any hook may tell it, even one that does not make a session known. Nothing to draw, so
+    // observers are not called.
+    void noteAgent(const std::string& sessionId, const AgentIdentity& agent);
+    std::optional<AgentIdentity> agentOf(const std::string& sessionId) const;
+
     // Whether the session has no record yet, or a record without a last prompt.
     bool needsPrompt(const std::string& sessionId) const;
 
@@ -88,6 +95,11 @@ private:
     std::vector<std::shared_ptr<PendingRequest>> pendingRequests_;
     std::vector<NotificationEntry> notifications_;
     std::map<std::string, SessionInfo> sessions_;
+    struct KnownAgent {
+        AgentIdentity identity;
+        TimePoint seen;
+    };
+    std::map<std::string, KnownAgent> agents_;
     bool isMuted_ = false;
     bool showWhatsNewFromMenu_ = false;
 

@@ -1,5 +1,7 @@
 #include "core/terminal/LsofProcessInspector.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -81,6 +83,34 @@ std::vector<ProcessInspector::Process> LsofProcessInspector::processesOn(const s
                                 state.find('+') != std::string::npos});
     }
     return found;
+}
+
+std::optional<int> LsofProcessInspector::processAtOtherEnd(const Connection& connection) const {
+    // lsof lists every socket with that address at either end: ours is among them and is skipped.
+    // -u keeps only this user's processes; -a makes both conditions apply.
+    const bool v6 = connection.peerAddress.find(':') != std::string::npos;
+    const std::string endpoint = "TCP@" + (v6 ? "[" + connection.peerAddress + "]" : connection.peerAddress) + ":" +
+                                 std::to_string(connection.peerPort);
+    std::istringstream lines(
+        trimmedOutput({"lsof", "-nP", "-a", "-u", std::to_string(::getuid()), "-i", endpoint, "-Fp"}));
+    std::optional<int> lowest;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 2 || line.front() != 'p')
+            continue;
+        int pid = 0;
+        auto [end, ec] = std::from_chars(line.data() + 1, line.data() + line.size(), pid);
+        if (ec == std::errc() && end == line.data() + line.size() && pid > 0 && pid != ::getpid() &&
+            (!lowest || pid < *lowest)) {
+            lowest = pid;
+        }
+    }
+    return lowest;
+}
+
+std::map<std::string, std::string> LsofProcessInspector::environmentOf(int) const {
+    // ps shows another process's environment only run together with its command line, where a value
+    // cannot be told apart from an argument; the identity then rests on the process and its terminal.
+    return {};
 }
 
 }  // namespace kestrine

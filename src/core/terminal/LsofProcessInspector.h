@@ -11,6 +11,8 @@ public:
     std::optional<int> firstProcessHolding(const std::string& path) const override;
     std::optional<std::string> terminalOf(int pid) const override;
     std::vector<Process> processesOn(const std::string& tty) const override;
+    std::optional<int> processAtOtherEnd(const Connection& connection) const override;
+    std::map<std::string, std::string> environmentOf(int pid) const override;
 };
 
 }  // namespace kestrine

@@ -1,9 +1,13 @@
 #include "core/terminal/ProcProcessInspector.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,6 +112,37 @@ std::string withoutTrailingNewline(std::string text) {
     return text;
 }
 
+// An endpoint as /proc/net/tcp and tcp6 print it: each 32-bit word of the address as the machine
+// stores it, in %08X, then the port in %04X. Sets `v6` to the family of the address.
+std::optional<std::string> procEndpoint(const std::string& address, unsigned short port, bool& v6) {
+    unsigned char bytes[16] = {};
+    int words = 0;
+    if (::inet_pton(AF_INET, address.c_str(), bytes) == 1) {
+        words = 1;
+        v6 = false;
+    } else if (::inet_pton(AF_INET6, address.c_str(), bytes) == 1) {
+        words = 4;
+        v6 = true;
+    } else {
+        return std::nullopt;
+    }
+    std::string text;
+    char hex[16];
+    for (int i = 0; i < words; ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes + 4 * i, sizeof word);
+        std::snprintf(hex, sizeof hex, "%08X", word);
+        text += hex;
+    }
+    std::snprintf(hex, sizeof hex, ":%04X", port);
+    return text + hex;
+}
+
+bool ownedByUser(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_uid == ::getuid();
+}
+
 }  // namespace
 
 std::optional<int> ProcProcessInspector::firstProcessHolding(const std::string& path) const {
@@ -151,6 +186,61 @@ std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const s
                                 fields->processGroup == fields->foregroundGroup});
     }
     return found;
+}
+
+std::optional<int> ProcProcessInspector::processAtOtherEnd(const Connection& connection) const {
+    bool v6 = false, localV6 = false;
+    const auto peer = procEndpoint(connection.peerAddress, connection.peerPort, v6);
+    const auto local = procEndpoint(connection.localAddress, connection.localPort, localV6);
+    if (!peer || !local || v6 != localV6)
+        return std::nullopt;
+    // The other end's socket is the one whose own address is our peer's and whose remote is us.
+    std::istringstream table(readFile(v6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
+    std::string line, inode;
+    std::getline(table, line);  // the header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, ownAddress, remoteAddress, state, queues, timer, retransmits, uid, timeout;
+        if (!(fields >> slot >> ownAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
+            continue;
+        }
+        if (ownAddress != *peer || remoteAddress != *local)
+            continue;
+        // Another user's process is never trusted to say where an agent runs.
+        if (uid != std::to_string(::getuid()) || inode == "0")
+            return std::nullopt;
+        const std::string wanted = "socket:[" + inode + "]";
+        for (int pid : processIds()) {
+            const fs::path base = "/proc/" + std::to_string(pid);
+            if (pid == ::getpid() || !ownedByUser(base))
+                continue;
+            std::error_code error;
+            for (const auto& fd : fs::directory_iterator(base / "fd", error)) {
+                if (linkTarget(fd.path()) == wanted)
+                    return pid;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> ProcProcessInspector::environmentOf(int pid) const {
+    std::map<std::string, std::string> environment;
+    const std::string block = readFile("/proc/" + std::to_string(pid) + "/environ");
+    std::size_t start = 0;
+    while (start < block.size()) {
+        std::size_t end = block.find('\0', start);
+        if (end == std::string::npos)
+            end = block.size();
+        const std::string entry = block.substr(start, end - start);
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos && equals > 0)
+            environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+        start = end + 1;
+    }
+    return environment;
 }
 
 }  // namespace kestrine

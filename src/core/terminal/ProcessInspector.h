@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +8,8 @@
 namespace kestrine {
 
 // What the terminal bridge needs to know about running processes: who holds a transcript open, on
-// which terminal device a process runs, and what runs on a device.
+// which terminal device a process runs, what runs on a device, and which process is at the other
+// end of a hook's connection.
 class ProcessInspector {
 public:
     struct Process {
@@ -18,6 +20,14 @@ public:
         bool foreground = false;  // in the foreground process group of its terminal
     };
 
+    // A TCP connection as our end sees it.
+    struct Connection {
+        std::string localAddress;  // "127.0.0.1" or "::1"
+        unsigned short localPort = 0;
+        std::string peerAddress;
+        unsigned short peerPort = 0;
+    };
+
     virtual ~ProcessInspector() = default;
 
     // The lowest process id among the processes that have the file open.
@@ -26,6 +36,11 @@ public:
     virtual std::optional<std::string> terminalOf(int pid) const = 0;
     // Every process whose controlling terminal is the device at `tty`.
     virtual std::vector<Process> processesOn(const std::string& tty) const = 0;
+    // The process of this user that holds the other end of `connection` (the lowest id when several
+    // share the socket). Nothing for a process of another user.
+    virtual std::optional<int> processAtOtherEnd(const Connection& connection) const = 0;
+    // The environment the process was started with; empty when it cannot be read.
+    virtual std::map<std::string, std::string> environmentOf(int pid) const = 0;
 };
 
 }  // namespace kestrine

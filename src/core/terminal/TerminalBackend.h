@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/models/AgentIdentity.h"
+
 namespace kestrine {
 
-// A terminal the bridge can drive directly, without AppleScript or the clipboard (tmux, ...).
+// A terminal the bridge can drive directly, without AppleScript or the clipboard (tmux, ...). `agent`
+// is what is known of where the agent runs: at least its device when that is known, and the
+// terminal's own identity when its hook connection told.
 class TerminalBackend {
 public:
     virtual ~TerminalBackend() = default;
@@ -15,15 +19,14 @@ public:
     // Types `text` into the agent's pane and submits it. Gives a short description of the pane it
     // used (for the log), or nothing when no pane was found or typing failed.
     virtual std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
-                                                const std::optional<std::string>& tty) = 0;
+                                                const AgentIdentity& agent) = 0;
     // Presses `keys` (names from TerminalKeys' vocabulary, which the bridge has checked) in the agent's
     // pane, as key presses rather than text, in order and with nothing added. Gives the pane's
     // description, or nothing when no pane was found or sending failed.
     virtual std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                                const std::optional<std::string>& tty) = 0;
+                                                const AgentIdentity& agent) = 0;
     // Brings the agent's pane to the front; gives the pane's description, or nothing.
-    virtual std::optional<std::string> focus(const std::string& cwd,
-                                             const std::optional<std::string>& tty) = 0;
+    virtual std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) = 0;
 };
 
 }  // namespace kestrine

@@ -64,6 +64,16 @@ std::optional<std::string> TerminalBridge::resolveTty(const Services& services,
     return tty;
 }
 
+AgentIdentity TerminalBridge::locate(const Services& services, const TerminalTarget& target) {
+    if (target.agent) {
+        logToFile(services, "agent from its hook connection: " + target.agent->describe());
+        return *target.agent;
+    }
+    AgentIdentity agent;
+    agent.tty = resolveTty(services, target.transcriptPath);
+    return agent;
+}
+
 bool TerminalBridge::runAppleScript(const Services& services, const std::string& source) {
     const ScriptRunner::Result result = services.scripts->run(source);
     if (!result.error.empty()) {
@@ -102,28 +112,26 @@ void TerminalBridge::activateTerminal(const Services& services) {
     services.workspace->openApplication(terminalApplicationPath);
 }
 
-bool TerminalBridge::sendText(const std::string& text, const std::string& cwd,
-                              const std::string& transcriptPath) {
+bool TerminalBridge::sendText(const std::string& text, const TerminalTarget& target) {
     const ServicesPtr services = current();
-    return services && sendText(services, text, cwd, transcriptPath);
+    return services && sendText(services, text, target);
 }
 
-bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& text, const std::string& cwd,
-                              const std::string& transcriptPath) {
+bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& text, const TerminalTarget& target) {
     const std::string typed = TypedText::typeable(text);
-    logToFile(*services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + cwd +
-                             ", transcript: " + transcriptPath);
-    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
+    logToFile(*services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + target.cwd +
+                             ", transcript: " + target.transcriptPath);
+    const AgentIdentity agent = locate(*services, target);
 
     // Terminals driven directly take the text without touching the clipboard.
     for (const auto& terminal : services->terminals) {
-        if (auto target = terminal->sendText(typed, cwd, tty)) {
-            logToFile(*services, "sendText: typed into " + *target);
+        if (auto place = terminal->sendText(typed, target.cwd, agent)) {
+            logToFile(*services, "sendText: typed into " + *place);
             return true;
         }
     }
 
-    return pasteThroughScripts(services, typed, cwd, tty);
+    return pasteThroughScripts(services, typed, target.cwd, agent.tty);
 }
 
 bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std::string& text,
@@ -158,8 +166,7 @@ bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std:
 }
 
 void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string& second,
-                                     const std::string& cwd, const std::string& transcriptPath,
-                                     std::function<void(bool)> done) {
+                                     const TerminalTarget& target, std::function<void(bool)> done) {
     const ServicesPtr services = current();
     if (!services) {
         if (done)
@@ -168,26 +175,25 @@ void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string
     }
     logToFile(*services,
               "sendTextTwoStep: first=\"" + TypedText::oneLine(first) + "\", then=\"" + TypedText::oneLine(second) +
-                  "\" \u2192 cwd: " + cwd);
-    const bool firstTaken = sendText(services, first, cwd, transcriptPath);
+                  "\" \u2192 cwd: " + target.cwd);
+    const bool firstTaken = sendText(services, first, target);
     services->mainQueue->postAfter(
-        kSecondTextDelay, [services, second, cwd, transcriptPath, firstTaken, done = std::move(done)] {
-            const bool secondTaken = sendText(services, second, cwd, transcriptPath);
+        kSecondTextDelay, [services, second, target, firstTaken, done = std::move(done)] {
+            const bool secondTaken = sendText(services, second, target);
             if (done)
                 done(firstTaken && secondTaken);
         });
 }
 
-bool TerminalBridge::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                              const std::string& transcriptPath) {
+bool TerminalBridge::sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target) {
     const ServicesPtr services = current();
-    return services && sendKeys(services, keys, cwd, transcriptPath);
+    return services && sendKeys(services, keys, target);
 }
 
 bool TerminalBridge::sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
-                              const std::string& cwd, const std::string& transcriptPath) {
-    logToFile(*services, "sendKeys: " + TerminalKeys::describe(keys) + " \u2192 cwd: " + cwd +
-                             ", transcript: " + transcriptPath);
+                              const TerminalTarget& target) {
+    logToFile(*services, "sendKeys: " + TerminalKeys::describe(keys) + " \u2192 cwd: " + target.cwd +
+                             ", transcript: " + target.transcriptPath);
     if (keys.empty()) {
         logToFile(*services, "sendKeys: refused: no keys");
         return false;
@@ -196,10 +202,10 @@ bool TerminalBridge::sendKeys(const ServicesPtr& services, const std::vector<std
         logToFile(*services, "sendKeys: refused: unknown key \"" + TerminalKeys::describe({*unknown}) + "\"");
         return false;
     }
-    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
+    const AgentIdentity agent = locate(*services, target);
     for (const auto& terminal : services->terminals) {
-        if (auto target = terminal->sendKeys(keys, cwd, tty)) {
-            logToFile(*services, "sendKeys: pressed in " + *target);
+        if (auto place = terminal->sendKeys(keys, target.cwd, agent)) {
+            logToFile(*services, "sendKeys: pressed in " + *place);
             return true;
         }
     }
@@ -210,12 +216,11 @@ bool TerminalBridge::sendKeys(const ServicesPtr& services, const std::vector<std
         return false;
     }
     logToFile(*services, "sendKeys: typing \"" + *digits + "\" as text");
-    return pasteThroughScripts(services, *digits, cwd, tty);
+    return pasteThroughScripts(services, *digits, target.cwd, agent.tty);
 }
 
 void TerminalBridge::sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys,
-                                   std::string cwd, std::string transcriptPath,
-                                   std::function<void(bool)> done) {
+                                   TerminalTarget target, std::function<void(bool)> done) {
     const ServicesPtr services = current();
     if (!services) {
         if (done)
@@ -223,33 +228,32 @@ void TerminalBridge::sendKeysAfter(std::chrono::milliseconds delay, std::vector<
         return;
     }
     services->mainQueue->postAfter(delay,
-                                   [services, keys = std::move(keys), cwd = std::move(cwd),
-                                    transcriptPath = std::move(transcriptPath), done = std::move(done)] {
-                                       const bool taken = sendKeys(services, keys, cwd, transcriptPath);
+                                   [services, keys = std::move(keys), target = std::move(target),
+                                    done = std::move(done)] {
+                                       const bool taken = sendKeys(services, keys, target);
                                        if (done)
                                            done(taken);
                                    });
 }
 
-void TerminalBridge::focusTerminalTab(const std::string& cwd, const std::string& transcriptPath,
-                                      std::function<void(bool)> done) {
+void TerminalBridge::focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done) {
     const ServicesPtr services = current();
     if (!services) {
         if (done)
             done(false);
         return;
     }
-    const std::optional<std::string> tty = resolveTty(*services, transcriptPath);
-    services->runInBackground([services, cwd, tty, done = std::move(done)] {
+    const AgentIdentity agent = locate(*services, target);
+    services->runInBackground([services, cwd = target.cwd, agent, done = std::move(done)] {
         bool found = false;
         for (const auto& terminal : services->terminals) {
-            if (auto target = terminal->focus(cwd, tty)) {
-                logToFile(*services, "focusTerminalTab: focused " + *target);
+            if (auto place = terminal->focus(cwd, agent)) {
+                logToFile(*services, "focusTerminalTab: focused " + *place);
                 found = true;
                 break;
             }
         }
-        const std::string device = tty.value_or(std::string());
+        const std::string device = agent.tty.value_or(std::string());
         found = found || focusiTerm2(*services, cwd, device) ||
                 runAppleScript(*services, TerminalScripts::terminalMatchScript(
                                               cwd, TerminalScripts::Action::focus, device));

@@ -10,6 +10,7 @@
 
 #include "core/terminal/ProcessInspector.h"
 #include "core/terminal/TerminalBackend.h"
+#include "core/terminal/TerminalTarget.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 #include "core/terminal/Clipboard.h"
@@ -48,25 +49,23 @@ public:
     static void install(Services services);
 
     // Types `text` into the agent's terminal and submits it. Gives whether a terminal took it.
-    static bool sendText(const std::string& text, const std::string& cwd, const std::string& transcriptPath);
+    static bool sendText(const std::string& text, const TerminalTarget& target);
     // Sends `first`, then `second` 1.5 seconds later; `done` (optional) hears whether both were taken.
-    static void sendTextTwoStep(const std::string& first, const std::string& second, const std::string& cwd,
-                                const std::string& transcriptPath, std::function<void(bool)> done = {});
+    static void sendTextTwoStep(const std::string& first, const std::string& second, const TerminalTarget& target,
+                                std::function<void(bool)> done = {});
     // Presses `keys` (see TerminalKeys for the names) in the agent's terminal: the choices of Claude Code's
     // dialogs, pickers and plan prompt are keys, and a pasted digit would be taken as text there. A key
     // outside the vocabulary refuses the whole sequence. Terminals driven only through AppleScript can
     // type text alone: there a sequence of digits (with or without a final Enter) is typed as the digit
     // text and submitted, and any other sequence is not sent. Gives whether a terminal took the keys.
-    static bool sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                         const std::string& transcriptPath);
+    static bool sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target);
     // The same after `delay` on the main queue (the screen that takes the keys may not be up yet);
     // `done` (optional) hears whether a terminal took them.
-    static void sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys, std::string cwd,
-                              std::string transcriptPath, std::function<void(bool)> done = {});
+    static void sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys, TerminalTarget target,
+                              std::function<void(bool)> done = {});
     // Brings the agent's terminal to the front. The scripts run in the background; `done` (optional)
     // hears on the main queue whether a tab or pane was found.
-    static void focusTerminalTab(const std::string& cwd, const std::string& transcriptPath,
-                                 std::function<void(bool)> done = {});
+    static void focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done = {});
 
     // The terminal device of the first process that holds the transcript open.
     static std::optional<std::string> resolveTty(const std::string& transcriptPath);
@@ -77,10 +76,12 @@ private:
     static ServicesPtr current();
     static void logToFile(const Services& services, const std::string& message);
     static std::optional<std::string> resolveTty(const Services& services, const std::string& transcriptPath);
-    static bool sendText(const ServicesPtr& services, const std::string& text, const std::string& cwd,
-                         const std::string& transcriptPath);
+    // What is known of where the target's agent runs: the identity its hook connection gave, else the
+    // device of the process that holds its transcript open.
+    static AgentIdentity locate(const Services& services, const TerminalTarget& target);
+    static bool sendText(const ServicesPtr& services, const std::string& text, const TerminalTarget& target);
     static bool sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
-                         const std::string& cwd, const std::string& transcriptPath);
+                         const TerminalTarget& target);
     // Puts `text` on the clipboard and has the first AppleScript terminal that finds the agent paste it;
     // the clipboard is restored later. Activates a terminal when none took it.
     static bool pasteThroughScripts(const ServicesPtr& services, const std::string& text,

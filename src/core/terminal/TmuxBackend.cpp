@@ -103,15 +103,19 @@ bool TmuxBackend::tmux(const std::string& socket, std::vector<std::string> args,
 std::vector<TmuxBackend::Pane> TmuxBackend::listPanes() const {
     std::vector<Pane> panes;
     for (const std::string& socket : serverSockets()) {
-        // A socket left behind by a server that has gone fails here and is skipped.
-        const ProcessRunner::Result result =
-            ProcessRunner::run({program_, "-u", "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
-        if (!result.succeeded())
-            continue;
-        for (Pane& pane : parsePanes(socket, result.output))
+        for (Pane& pane : listPanes(socket))
             panes.push_back(std::move(pane));
     }
     return panes;
+}
+
+std::vector<TmuxBackend::Pane> TmuxBackend::listPanes(const std::string& socket) const {
+    // A socket left behind by a server that has gone fails here and gives no panes.
+    const ProcessRunner::Result result =
+        ProcessRunner::run({program_, "-u", "-S", socket, "list-panes", "-a", "-F", kPaneFormat});
+    if (!result.succeeded())
+        return {};
+    return parsePanes(socket, result.output);
 }
 
 std::vector<TmuxBackend::Pane> TmuxBackend::parsePanes(const std::string& socket,
@@ -129,21 +133,45 @@ std::vector<TmuxBackend::Pane> TmuxBackend::parsePanes(const std::string& socket
     return panes;
 }
 
-std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd,
-                                                        const std::optional<std::string>& tty,
-                                                        TerminalTargetPicker::Purpose purpose) const {
-    const std::vector<Pane> panes = listPanes();
-    std::vector<TerminalTargetPicker::Candidate> candidates;
-    for (const Pane& pane : panes) {
-        TerminalTargetPicker::Candidate candidate{pane.tty, false, {}};
-        for (const ProcessInspector::Process& process : processes_->processesOn(pane.tty)) {
-            candidate.agentInForeground = candidate.agentInForeground ||
-                                          (process.foreground && TerminalTargetPicker::isAgent(process.name, process.command));
-            if (!process.cwd.empty())
-                candidate.folders.push_back(process.cwd);
-        }
-        candidates.push_back(std::move(candidate));
+TerminalTargetPicker::Candidate TmuxBackend::candidateFor(const Pane& pane) const {
+    TerminalTargetPicker::Candidate candidate{pane.tty, false, {}};
+    for (const ProcessInspector::Process& process : processes_->processesOn(pane.tty)) {
+        candidate.agentInForeground = candidate.agentInForeground ||
+                                      (process.foreground && TerminalTargetPicker::isAgent(process.name, process.command));
+        if (!process.cwd.empty())
+            candidate.folders.push_back(process.cwd);
     }
+    return candidate;
+}
+
+std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, const AgentIdentity& agent,
+                                                        TerminalTargetPicker::Purpose purpose) const {
+    std::vector<Pane> panes;
+    std::optional<std::string> tty = agent.tty;
+    const bool exact = agent.tmuxSocket && agent.tmuxPane;
+    if (exact) {
+        // The agent told us its pane: that pane or none, never a guess among the others.
+        if (!ownedByUser(*agent.tmuxSocket, true))
+            return std::nullopt;
+        for (Pane& pane : listPanes(*agent.tmuxSocket)) {
+            if (pane.id == *agent.tmuxPane)
+                panes.push_back(std::move(pane));
+        }
+        if (panes.empty()) {
+            Log::line("[TmuxBackend] the agent's pane " + *agent.tmuxPane + " is gone from " + *agent.tmuxSocket);
+            return std::nullopt;
+        }
+        if (tty && panes.front().tty != *tty) {
+            Log::line("[TmuxBackend] pane " + *agent.tmuxPane + " is on " + panes.front().tty + ", the agent on " + *tty);
+            return std::nullopt;
+        }
+        tty = panes.front().tty;
+    } else {
+        panes = listPanes();
+    }
+    std::vector<TerminalTargetPicker::Candidate> candidates;
+    for (const Pane& pane : panes)
+        candidates.push_back(candidateFor(pane));
     const auto outcome = TerminalTargetPicker::pick(candidates, tty, cwd, purpose);
     if (!outcome.choice) {
         if (!outcome.refusal.empty())
@@ -151,13 +179,13 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd,
         return std::nullopt;
     }
     const Pane& pane = panes[outcome.choice->index];
-    return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" +
-                           TerminalTargetPicker::describe(outcome.choice->pass) + ")"};
+    const std::string how = exact ? "the hook connection's pane" : TerminalTargetPicker::describe(outcome.choice->pass);
+    return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" + how + ")"};
 }
 
 std::optional<std::string> TmuxBackend::sendText(const std::string& text, const std::string& cwd,
-                                                 const std::optional<std::string>& tty) {
-    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::typing);
+                                                 const AgentIdentity& agent) {
+    const auto found = findPane(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!found)
         return std::nullopt;
     const Pane* pane = &found->pane;
@@ -185,7 +213,7 @@ std::optional<std::string> TmuxBackend::sendText(const std::string& text, const 
 }
 
 std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                                 const std::optional<std::string>& tty) {
+                                                 const AgentIdentity& agent) {
     // The vocabulary's names are tmux's own key names. Anything else could be an option ("-X"), a
     // command separator (";") or a word tmux types letter by letter, so it never reaches tmux.
     if (keys.empty())
@@ -194,7 +222,7 @@ std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>&
         Log::line("[TmuxBackend] refused to send keys: \"" + TerminalKeys::describe({*unknown}) + "\"");
         return std::nullopt;
     }
-    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::typing);
+    const auto found = findPane(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!found)
         return std::nullopt;
     // "--" ends the options: every later argument is a key.
@@ -205,8 +233,8 @@ std::optional<std::string> TmuxBackend::sendKeys(const std::vector<std::string>&
     return found->description;
 }
 
-std::optional<std::string> TmuxBackend::focus(const std::string& cwd, const std::optional<std::string>& tty) {
-    const auto found = findPane(cwd, tty, TerminalTargetPicker::Purpose::focus);
+std::optional<std::string> TmuxBackend::focus(const std::string& cwd, const AgentIdentity& agent) {
+    const auto found = findPane(cwd, agent, TerminalTargetPicker::Purpose::focus);
     if (!found)
         return std::nullopt;
     const Pane* pane = &found->pane;

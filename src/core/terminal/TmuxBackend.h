@@ -12,9 +12,10 @@
 
 namespace kestrine {
 
-// Drives tmux: finds the agent's pane on any tmux server the user runs, delivers the text through a
-// named paste buffer loaded from standard input (so the text is never a command argument and never
-// read as key names), pastes it into the pane and presses Enter. Key presses go by their tmux names.
+// Drives tmux: finds the agent's pane (the one its hook connection named, else by device and folder on
+// any tmux server the user runs), delivers the text through a named paste buffer loaded from standard
+// input (so the text is never a command argument and never read as key names), pastes it into the
+// pane and presses Enter. Key presses go by their tmux names.
 class TmuxBackend final : public TerminalBackend {
 public:
     struct Pane {
@@ -34,14 +35,15 @@ public:
 
     std::string name() const override { return "tmux"; }
     std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
-                                        const std::optional<std::string>& tty) override;
+                                        const AgentIdentity& agent) override;
     std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                        const std::optional<std::string>& tty) override;
-    std::optional<std::string> focus(const std::string& cwd, const std::optional<std::string>& tty) override;
+                                        const AgentIdentity& agent) override;
+    std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) override;
 
     // The sockets of the user's running servers, the current client's server ($TMUX) included.
     std::vector<std::string> serverSockets() const;
     std::vector<Pane> listPanes() const;
+    std::vector<Pane> listPanes(const std::string& socket) const;
     // The panes in what `list-panes -a -F` printed with our format on the server at `socket`; lines
     // of any other shape are skipped.
     static std::vector<Pane> parsePanes(const std::string& socket, const std::string& listing);
@@ -52,8 +54,11 @@ private:
         std::string description;  // which pane, and by which pass it was chosen
     };
 
-    std::optional<Found> findPane(const std::string& cwd, const std::optional<std::string>& tty,
+    // The pane the hook connection named when it did (that pane or none), else the picker's choice
+    // among all panes by device and folder.
+    std::optional<Found> findPane(const std::string& cwd, const AgentIdentity& agent,
                                   TerminalTargetPicker::Purpose purpose) const;
+    TerminalTargetPicker::Candidate candidateFor(const Pane& pane) const;
     bool tmux(const std::string& socket, std::vector<std::string> args,
               const std::optional<std::string>& input = std::nullopt) const;
 

@@ -60,8 +60,8 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     switch (content.reply) {
         case NotificationDetailContent::Reply::questions:
         case NotificationDetailContent::Reply::numberedOptions:
-            questions_ = new QuestionOptionsView(content.questions, {send, [this] { dismiss(); }}, entry_.cwd,
-                                                 entry_.transcriptPath, actions_, bodyStyle_);
+            questions_ = new QuestionOptionsView(content.questions, {send, [this] { dismiss(); }}, entry_.sessionId,
+                                                 entry_.cwd, entry_.transcriptPath, actions_, bodyStyle_);
             lines->addWidget(questions_);
             break;
         case NotificationDetailContent::Reply::textInput:
@@ -74,10 +74,11 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     column->addWidget(new DetailScrollArea(body), 1);
 
     PanelActions* panelActions = &actions_;
-    const std::string cwd = entry_.cwd, transcriptPath = entry_.transcriptPath;
+    const std::string sessionId = entry_.sessionId, cwd = entry_.cwd, transcriptPath = entry_.transcriptPath;
     footer_ = new DetailFooterView([this] { dismiss(); },
-                                   [this, panelActions, cwd, transcriptPath] {
-                                       panelActions->openInTerminal(cwd, transcriptPath, [this] { dismiss(); });
+                                   [this, panelActions, sessionId, cwd, transcriptPath] {
+                                       panelActions->openInTerminal(sessionId, cwd, transcriptPath,
+                                                                    [this] { dismiss(); });
                                    },
                                    true);
     column->addWidget(footer_);

@@ -16,12 +16,13 @@
 
 namespace kestrine {
 
-QuestionOptionsView::QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks, std::string cwd,
-                                         std::string transcriptPath, PanelActions& actions,
-                                         BodyStyleSettings& bodyStyle, QWidget* parent)
+QuestionOptionsView::QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks,
+                                         std::string sessionId, std::string cwd, std::string transcriptPath,
+                                         PanelActions& actions, BodyStyleSettings& bodyStyle, QWidget* parent)
     : QWidget(parent),
       form_(std::move(questions)),
       callbacks_(std::move(callbacks)),
+      sessionId_(std::move(sessionId)),
       cwd_(std::move(cwd)),
       transcriptPath_(std::move(transcriptPath)),
       actions_(actions),
@@ -176,7 +177,7 @@ void QuestionOptionsView::refreshField() {
             if (auto onSend = callbacks_.onSend) onSend(text);
             return;
         }
-        actions_.sendFreeText(form_.freeTextAnswer(text, cwd_), cwd_, transcriptPath_, callbacks_.onSend,
+        actions_.sendFreeText(form_.freeTextAnswer(text, cwd_), sessionId_, cwd_, transcriptPath_, callbacks_.onSend,
                               callbacks_.onDismiss);
     };
     field_ = new SendTextField(QString::fromStdString(QuestionForm::placeholder(wanted)), send);

@@ -33,9 +33,9 @@ public:
         std::function<void(const std::map<std::string, std::string>&)> onAnswers;
     };
 
-    QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks, std::string cwd,
-                        std::string transcriptPath, PanelActions& actions, BodyStyleSettings& bodyStyle,
-                        QWidget* parent = nullptr);
+    QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks, std::string sessionId,
+                        std::string cwd, std::string transcriptPath, PanelActions& actions,
+                        BodyStyleSettings& bodyStyle, QWidget* parent = nullptr);
 
     const QuestionForm& form() const { return form_; }
     // Freshly parsed questions: marks made so far no longer apply.
@@ -53,6 +53,7 @@ private:
 
     QuestionForm form_;
     Callbacks callbacks_;
+    std::string sessionId_;
     std::string cwd_;
     std::string transcriptPath_;
     PanelActions& actions_;

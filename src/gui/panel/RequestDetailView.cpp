@@ -125,8 +125,8 @@ QWidget* RequestDetailView::content() {
             callbacks.onAnswers = [actions, request](const std::map<std::string, std::string>& answers) {
                 actions->answerQuestions(request, answers);
             };
-            return new QuestionOptionsView(std::move(*questions), callbacks, request_->cwd, request_->transcriptPath,
-                                           actions_, bodyStyle_);
+            return new QuestionOptionsView(std::move(*questions), callbacks, request_->sessionId, request_->cwd,
+                                           request_->transcriptPath, actions_, bodyStyle_);
         }
     } else if (RequestDetailState::isPlan(request_->toolName)) {
         // The plan prompt's choices depend on the Claude Code the session runs.

@@ -20,19 +20,28 @@ protected:
 
     PanelActions actions{store, queue, [this] { events.push_back("activate"); }, recordingTerminal()};
 
+    // The folder and transcript, and the tmux pane when the session's hook connection named one.
+    static std::string where(const TerminalTarget& target) {
+        std::string text = target.cwd + "|" + target.transcriptPath;
+        if (target.agent && target.agent->tmuxPane) text += "|" + *target.agent->tmuxPane;
+        return text;
+    }
+
     PanelActions::Terminal recordingTerminal() {
         PanelActions::Terminal terminal;
-        terminal.sendText = [this](const std::string& text, const std::string& cwd, const std::string& path) {
-            events.push_back("type:" + text + "@" + cwd + "|" + path);
+        terminal.sendText = [this](const std::string& text, const TerminalTarget& target) {
+            events.push_back("type:" + text + "@" + where(target));
             return true;
         };
-        terminal.sendTextTwoStep = [this](const std::string& first, const std::string& second, const std::string& cwd,
-                                          const std::string&) { events.push_back("two:" + first + "," + second + "@" + cwd); };
-        terminal.focus = [this](const std::string& cwd, const std::string&) { events.push_back("focus@" + cwd); };
-        terminal.sendKeys = [this](const std::vector<std::string>& keys, const std::string& cwd, const std::string&) {
+        terminal.sendTextTwoStep = [this](const std::string& first, const std::string& second,
+                                          const TerminalTarget& target) {
+            events.push_back("two:" + first + "," + second + "@" + target.cwd);
+        };
+        terminal.focus = [this](const TerminalTarget& target) { events.push_back("focus@" + target.cwd); };
+        terminal.sendKeys = [this](const std::vector<std::string>& keys, const TerminalTarget& target) {
             std::string joined;
             for (const auto& key : keys) joined += (joined.empty() ? "" : " ") + key;
-            events.push_back("keys:" + joined + "@" + cwd);
+            events.push_back("keys:" + joined + "@" + target.cwd);
             return true;
         };
         return terminal;
@@ -122,15 +131,41 @@ TEST_F(PanelActionsTest, NotificationRepliesTypeThenRemoveAndFreeTextPicksItsOpt
     std::vector<std::string> sent;
     bool dismissed = false;
     const auto onSend = [&](const std::string& text) { sent.push_back(text); };
-    actions.sendFreeText({"4", "teal"}, "/w/api", "/t.jsonl", onSend, [&] { dismissed = true; });
+    actions.sendFreeText({"4", "teal"}, "s1", "/w/api", "/t.jsonl", onSend, [&] { dismissed = true; });
     EXPECT_EQ(events, std::vector<std::string>{"two:4,teal@/w/api"});
     EXPECT_TRUE(dismissed);
     EXPECT_TRUE(sent.empty());
 
     dismissed = false;
-    actions.sendFreeText({std::nullopt, "teal"}, "", "", onSend, [&] { dismissed = true; });
+    actions.sendFreeText({std::nullopt, "teal"}, "s1", "", "", onSend, [&] { dismissed = true; });
     EXPECT_EQ(sent, std::vector<std::string>{"teal"});
     EXPECT_FALSE(dismissed);
+}
+
+TEST_F(PanelActionsTest, AnAnswerGoesToTheAgentOfItsOwnSessionEvenInTheSameFolder) {
+    // Two agents in one folder, each in a pane of its own, as their hook connections said.
+    AgentIdentity first, second;
+    first.pid = 100;
+    first.tmuxPane = "%1";
+    second.pid = 200;
+    second.tmuxPane = "%2";
+    store.noteAgent("s1", first);
+    store.noteAgent("s2", second);
+    store.addNotification(NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/a.jsonl", queue.now()});
+    store.addNotification(NotificationEntry{"n2", "s2", "/w/api", "idle_prompt", "", "", "/b.jsonl", queue.now()});
+
+    actions.sendReply(store.notifications().back(), "to the second");
+    actions.sendReply(store.notifications().front(), "to the first");
+    EXPECT_EQ(events, (std::vector<std::string>{"type:to the second@/w/api|/b.jsonl|%2",
+                                                "type:to the first@/w/api|/a.jsonl|%1"}));
+
+    // A later connection of the session (the agent moved) is the one that counts; an ended session
+    // leaves only its folder and transcript to go by.
+    second.tmuxPane = "%9";
+    store.noteAgent("s2", second);
+    EXPECT_EQ(actions.targetOf("s2", "/w/api", "/b.jsonl").agent, second);
+    store.removeSession("s2");
+    EXPECT_FALSE(actions.targetOf("s2", "/w/api", "/b.jsonl").agent.has_value());
 }
 
 }  // namespace

@@ -30,30 +30,37 @@ public:
         return it == terminals.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
     std::vector<Process> processesOn(const std::string&) const override { return {}; }
+    std::optional<int> processAtOtherEnd(const Connection&) const override { return std::nullopt; }
+    std::map<std::string, std::string> environmentOf(int) const override { return {}; }
 };
 
 // A directly driven terminal (like tmux) that records what it was asked.
 class RecordingTerminal final : public TerminalBackend {
 public:
+    // The device, and the tmux pane when one is known.
+    static std::string where(const AgentIdentity& agent) {
+        return agent.tty.value_or("-") + (agent.tmuxPane ? "," + *agent.tmuxPane : "");
+    }
+
     bool takes = false;
     std::vector<std::string> calls;
 
     std::string name() const override { return "fake"; }
     std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
-                                        const std::optional<std::string>& tty) override {
-        calls.push_back("send:" + text + "|" + cwd + "|" + tty.value_or("-"));
+                                        const AgentIdentity& agent) override {
+        calls.push_back("send:" + text + "|" + cwd + "|" + where(agent));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
     }
     std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                        const std::optional<std::string>& tty) override {
+                                        const AgentIdentity& agent) override {
         std::string joined;
         for (const std::string& key : keys)
             joined += "[" + key + "]";
-        calls.push_back("keys:" + joined + "|" + cwd + "|" + tty.value_or("-"));
+        calls.push_back("keys:" + joined + "|" + cwd + "|" + where(agent));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
     }
-    std::optional<std::string> focus(const std::string& cwd, const std::optional<std::string>& tty) override {
-        calls.push_back("focus:" + cwd + "|" + tty.value_or("-"));
+    std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) override {
+        calls.push_back("focus:" + cwd + "|" + where(agent));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
     }
 };
@@ -186,7 +193,7 @@ TEST_F(TerminalBridgeTest, SendTextTriesEachTerminalInOrderThenActivatesOne) {
         clipboardDuringScripts.clear();
         answers = c.answers;
         install(c.running);
-        EXPECT_EQ(TerminalBridge::sendText("answer", "/w", ""), c.taken);
+        EXPECT_EQ(TerminalBridge::sendText("answer", {"/w", "", {}}), c.taken);
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(workspace->actions(), c.actions);
         // Every script found the text on the clipboard.
@@ -203,7 +210,7 @@ TEST_F(TerminalBridgeTest, ClipboardIsRestoredHalfASecondLater) {
          {std::optional<std::string>("saved"), std::optional<std::string>()}) {
         SCOPED_TRACE(before.value_or("<no text>"));
         install({}, before);
-        TerminalBridge::sendText("answer", "/w", "");
+        TerminalBridge::sendText("answer", {"/w", "", {}});
         EXPECT_EQ(clipboard->text(), "answer");
         queue.advance(499ms);
         EXPECT_EQ(clipboard->text(), "answer");
@@ -216,8 +223,8 @@ TEST_F(TerminalBridgeTest, ClipboardIsRestoredHalfASecondLater) {
 TEST_F(TerminalBridgeTest, WhereNoScriptCanPasteTheClipboardIsLeftAlone) {
     install({TerminalBridge::terminalBundleIdentifier});
     scripts->runs = false;
-    EXPECT_FALSE(TerminalBridge::sendText("answer", "/w", ""));
-    EXPECT_FALSE(TerminalBridge::sendKeys({"2"}, "/w", ""));
+    EXPECT_FALSE(TerminalBridge::sendText("answer", {"/w", "", {}}));
+    EXPECT_FALSE(TerminalBridge::sendKeys({"2"}, {"/w", "", {}}));
     queue.advance(500ms);
     EXPECT_TRUE(clipboard->changes().empty());
     EXPECT_EQ(clipboard->text(), "saved");
@@ -229,13 +236,39 @@ TEST_F(TerminalBridgeTest, WhereNoScriptCanPasteTheClipboardIsLeftAlone) {
                                   "activate:" + std::string(TerminalBridge::terminalBundleIdentifier)}));
 }
 
+TEST_F(TerminalBridgeTest, TheIdentityFromTheHookConnectionIsUsedAsItIs) {
+    // The transcript names another process on another device; the hook connection's identity wins.
+    processes->holders["/t/session.jsonl"] = 4242;
+    processes->terminals[4242] = "/dev/pts/7";
+    terminal->takes = true;
+    install({});
+    AgentIdentity agent;
+    agent.pid = 77;
+    agent.tty = "/dev/pts/3";
+    agent.tmuxSocket = "/tmp/tmux-1000/default";
+    agent.tmuxPane = "%4";
+
+    EXPECT_TRUE(TerminalBridge::sendText("yes", {"/w", "/t/session.jsonl", agent}));
+    EXPECT_TRUE(TerminalBridge::sendKeys({"1"}, {"/w", "/t/session.jsonl", agent}));
+    EXPECT_EQ(terminal->calls,
+              (std::vector<std::string>{"send:yes|/w|/dev/pts/3,%4", "keys:[1]|/w|/dev/pts/3,%4"}));
+    const auto messages = logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "agent from its hook connection: pid 77, /dev/pts/3, tmux pane %4"),
+              messages.end());
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("resolveTty", 0) == 0; }),
+              0)
+        << "the transcript was not looked up";
+}
+
 TEST_F(TerminalBridgeTest, ADirectTerminalTakesTheTextWithoutClipboardOrScripts) {
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
     install({TerminalBridge::iTerm2BundleIdentifier});
 
-    EXPECT_TRUE(TerminalBridge::sendText("1", "/w", "/t/session.jsonl"));
+    EXPECT_TRUE(TerminalBridge::sendText("1", {"/w", "/t/session.jsonl", {}}));
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|/dev/pts/7"});
     EXPECT_TRUE(clipboard->changes().empty());
     EXPECT_TRUE(scripts->sources().empty());
@@ -243,7 +276,7 @@ TEST_F(TerminalBridgeTest, ADirectTerminalTakesTheTextWithoutClipboardOrScripts)
 
     // When it finds no pane, the AppleScript terminals follow, with the resolved device spliced in.
     terminal->takes = false;
-    EXPECT_FALSE(TerminalBridge::sendText("2", "/w", "/t/session.jsonl"));
+    EXPECT_FALSE(TerminalBridge::sendText("2", {"/w", "/t/session.jsonl", {}}));
     ASSERT_EQ(ran, (std::vector<std::string>{"iterm2-paste", "terminal-paste"}));
     for (const std::string& source : scripts->sources()) {
         EXPECT_NE(source.find("if tty of"), std::string::npos);
@@ -292,7 +325,7 @@ TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
     install({TerminalBridge::iTerm2BundleIdentifier});
     answers["iterm2-paste"] = {true, ""};
     std::optional<bool> result;
-    TerminalBridge::sendTextTwoStep("1", "free text", "/w", "", [&](bool ok) { result = ok; });
+    TerminalBridge::sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
 
     EXPECT_EQ(ran.size(), 1u);
     queue.advance(1499ms);
@@ -318,9 +351,9 @@ TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalAsKeys) {
     terminal->takes = true;
     install({TerminalBridge::iTerm2BundleIdentifier});
 
-    EXPECT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, "/w", "/t/session.jsonl"));
+    EXPECT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}));
     EXPECT_TRUE(TerminalBridge::sendKeys(
-        {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"}, "/w", ""));
+        {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"}, {"/w", "", {}}));
     EXPECT_EQ(terminal->calls, (std::vector<std::string>{
                                    "keys:[2][Enter]|/w|/dev/pts/7",
                                    "keys:[Down][Down][BTab][Escape][Space][Tab][Up][Left][Right]|/w|-",
@@ -354,7 +387,7 @@ TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
-        EXPECT_FALSE(TerminalBridge::sendKeys(c.keys, "/w", "")) << c.logged;
+        EXPECT_FALSE(TerminalBridge::sendKeys(c.keys, {"/w", "", {}})) << c.logged;
         const auto messages = logMessages();
         ASSERT_EQ(messages.size(), 2u) << c.logged;  // each on one line
         EXPECT_EQ(messages[1], c.logged);
@@ -384,7 +417,7 @@ TEST_F(TerminalBridgeTest, ScriptTerminalsTypeDigitKeysAsTextAndNothingElse) {
         SCOPED_TRACE(c.keys.size() > 0 ? c.keys.front() : "");
         answers["terminal-paste"] = {true, ""};
         install({apple});
-        const bool taken = TerminalBridge::sendKeys(c.keys, "/w", "");
+        const bool taken = TerminalBridge::sendKeys(c.keys, {"/w", "", {}});
         queue.advance(500ms);
         EXPECT_EQ(taken, !c.clipboard.empty());
         EXPECT_EQ(clipboard->changes(), c.clipboard);
@@ -400,7 +433,7 @@ TEST_F(TerminalBridgeTest, DelayedKeysWaitOnTheMainQueue) {
     terminal->takes = true;
     install({});
     std::optional<bool> result;
-    TerminalBridge::sendKeysAfter(800ms, {"1"}, "/w", "", [&](bool ok) { result = ok; });
+    TerminalBridge::sendKeysAfter(800ms, {"1"}, {"/w", "", {}}, [&](bool ok) { result = ok; });
     queue.advance(799ms);
     EXPECT_TRUE(terminal->calls.empty());
     EXPECT_FALSE(result.has_value());
@@ -409,7 +442,7 @@ TEST_F(TerminalBridgeTest, DelayedKeysWaitOnTheMainQueue) {
     EXPECT_EQ(result, true);
 
     // Refused keys are reported through `done` too.
-    TerminalBridge::sendKeysAfter(0ms, {"x"}, "/w", "", [&](bool ok) { result = ok; });
+    TerminalBridge::sendKeysAfter(0ms, {"x"}, {"/w", "", {}}, [&](bool ok) { result = ok; });
     queue.advance(0ms);
     EXPECT_EQ(result, false);
 }
@@ -451,7 +484,7 @@ TEST_F(TerminalBridgeTest, FocusRunsItsScriptsInTheBackgroundAndNeverTriesWarp) 
         terminal->takes = c.direct;
         install(c.running);
         std::optional<bool> found;
-        TerminalBridge::focusTerminalTab("/w", "", [&](bool ok) { found = ok; });
+        TerminalBridge::focusTerminalTab({"/w", "", {}}, [&](bool ok) { found = ok; });
         EXPECT_TRUE(ran.empty());  // nothing ran on the calling thread
         ASSERT_EQ(background.size(), 1u);
         runBackground();
