@@ -248,11 +248,15 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
     const std::string folder = agent.folder.string();
     const TerminalTarget place = target(agent);
 
-    // A digit and Enter are two key presses, never wrapped in the paste markers.
+    // A digit and Enter are two key presses, never wrapped in the paste markers, one after the other.
+    const auto gap = TerminalBridge::keyGap;
     ASSERT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, place));
+    ASSERT_TRUE(arrivesRaw(agent, "2"));
+    queue_.advance(gap);
     ASSERT_TRUE(arrivesRaw(agent, "2\r"));
     ASSERT_TRUE(TerminalBridge::sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
                                          place));
+    queue_.advance(gap * 9);
     std::string expected = "2\r\x1b[B\x1b[A\x1b[D\x1b[C\t\x1b[Z\x1b 09";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
@@ -274,14 +278,13 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
     ASSERT_TRUE(arrivesRaw(agent, expected + "7"));
     EXPECT_EQ(tmux({"list-sessions", "-F", "#{session_name}"}).output, "agents\n");
 
-    // Delayed keys go through the main queue.
+    // A key, then a text: the way a free-text answer goes into a question picker.
     std::optional<bool> done;
-    TerminalBridge::sendKeysAfter(700ms, {"1"}, place, [&](bool ok) { done = ok; });
-    queue_.advance(699ms);
-    EXPECT_FALSE(done.has_value());
-    queue_.advance(1ms);
+    TerminalBridge::sendSteps({TerminalStep::key("4"), TerminalStep::text("my own")}, place, [&](bool ok) { done = ok; });
+    ASSERT_TRUE(arrivesRaw(agent, expected + "74"));
+    queue_.advance(gap);
     EXPECT_EQ(done, true);
-    EXPECT_TRUE(arrivesRaw(agent, expected + "71"));
+    EXPECT_TRUE(arrivesRaw(agent, expected + "74\x1b[200~my own\x1b[201~\r"));
 
     bool logged = false;
     for (const std::string& line : readLines(root_ / "kestrine.log"))

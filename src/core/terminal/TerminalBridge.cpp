@@ -187,53 +187,95 @@ void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string
 
 bool TerminalBridge::sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target) {
     const ServicesPtr services = current();
-    return services && sendKeys(services, keys, target);
+    if (!services)
+        return false;
+    std::vector<TerminalStep> steps;
+    for (const std::string& key : keys)
+        steps.push_back(TerminalStep::key(key));
+    return startSteps(services, std::make_shared<const std::vector<TerminalStep>>(std::move(steps)), target, {});
 }
 
-bool TerminalBridge::sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
-                              const TerminalTarget& target) {
-    logToFile(*services, "sendKeys: " + TerminalKeys::describe(keys) + " \u2192 cwd: " + target.cwd +
-                             ", transcript: " + target.transcriptPath);
-    if (keys.empty()) {
-        logToFile(*services, "sendKeys: refused: no keys");
-        return false;
-    }
-    if (const auto unknown = TerminalKeys::firstUnknown(keys)) {
-        logToFile(*services, "sendKeys: refused: unknown key \"" + TerminalKeys::describe({*unknown}) + "\"");
-        return false;
-    }
-    const AgentIdentity agent = locate(*services, target);
-    for (const auto& terminal : services->terminals) {
-        if (auto place = terminal->sendKeys(keys, target.cwd, agent)) {
-            logToFile(*services, "sendKeys: pressed in " + *place);
-            return true;
-        }
-    }
-    const std::optional<std::string> digits = TerminalKeys::asDigitText(keys);
-    if (!digits) {
-        logToFile(*services, "sendKeys: no terminal takes these keys");
-        activateTerminal(*services);
-        return false;
-    }
-    logToFile(*services, "sendKeys: typing \"" + *digits + "\" as text");
-    return pasteThroughScripts(services, *digits, target.cwd, agent.tty);
-}
-
-void TerminalBridge::sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys,
-                                   TerminalTarget target, std::function<void(bool)> done) {
+void TerminalBridge::sendSteps(std::vector<TerminalStep> steps, const TerminalTarget& target,
+                               std::function<void(bool)> done) {
     const ServicesPtr services = current();
     if (!services) {
         if (done)
             done(false);
         return;
     }
-    services->mainQueue->postAfter(delay,
-                                   [services, keys = std::move(keys), target = std::move(target),
-                                    done = std::move(done)] {
-                                       const bool taken = sendKeys(services, keys, target);
-                                       if (done)
-                                           done(taken);
-                                   });
+    startSteps(services, std::make_shared<const std::vector<TerminalStep>>(std::move(steps)), target, std::move(done));
+}
+
+bool TerminalBridge::startSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                                const TerminalTarget& target, std::function<void(bool)> done) {
+    logToFile(*services, "sendKeys: " + TerminalStep::describe(*steps) + " \u2192 cwd: " + target.cwd +
+                             ", transcript: " + target.transcriptPath);
+    auto refuse = [&](const std::string& reason) {
+        logToFile(*services, "sendKeys: refused: " + reason);
+        if (done)
+            done(false);
+        return false;
+    };
+    if (steps->empty())
+        return refuse("no keys");
+    for (const TerminalStep& step : *steps) {
+        if (step.kind == TerminalStep::Kind::key && !TerminalKeys::isKnown(step.value))
+            return refuse("unknown key \"" + TerminalKeys::describe({step.value}) + "\"");
+    }
+    const Sent sent = sendStep(services, *steps, 0, target);
+    if (sent == Sent::one && steps->size() > 1) {
+        services->mainQueue->postAfter(keyGap, [services, steps, target, done = std::move(done)] {
+            continueSteps(services, steps, 1, target, done);
+        });
+    } else if (done) {
+        done(sent != Sent::none);
+    }
+    return sent != Sent::none;
+}
+
+void TerminalBridge::continueSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                                   std::size_t next, const TerminalTarget& target, std::function<void(bool)> done) {
+    const Sent sent = sendStep(services, *steps, next, target);
+    if (sent == Sent::one && next + 1 < steps->size()) {
+        services->mainQueue->postAfter(keyGap, [services, steps, next, target, done = std::move(done)] {
+            continueSteps(services, steps, next + 1, target, done);
+        });
+        return;
+    }
+    if (sent == Sent::none)
+        logToFile(*services, "sendKeys: stopped before " + TerminalStep::describe({(*steps)[next]}));
+    if (done)
+        done(sent != Sent::none);
+}
+
+TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services, const std::vector<TerminalStep>& steps,
+                                              std::size_t index, const TerminalTarget& target) {
+    const TerminalStep& step = steps[index];
+    if (step.kind == TerminalStep::Kind::text)
+        return sendText(services, step.value, target) ? Sent::one : Sent::none;
+
+    const AgentIdentity agent = locate(*services, target);
+    for (const auto& terminal : services->terminals) {
+        if (auto place = terminal->sendKeys({step.value}, target.cwd, agent)) {
+            logToFile(*services, "sendKeys: pressed " + step.value + " in " + *place);
+            return Sent::one;
+        }
+    }
+    // Where only text can be typed, a sequence that is all keys may still go as its digits, at once.
+    std::vector<std::string> keys;
+    for (const TerminalStep& each : steps) {
+        if (each.kind == TerminalStep::Kind::key)
+            keys.push_back(each.value);
+    }
+    const std::optional<std::string> digits =
+        index == 0 && keys.size() == steps.size() ? TerminalKeys::asDigitText(keys) : std::nullopt;
+    if (!digits) {
+        logToFile(*services, "sendKeys: no terminal takes these keys");
+        activateTerminal(*services);
+        return Sent::none;
+    }
+    logToFile(*services, "sendKeys: typing \"" + *digits + "\" as text");
+    return pasteThroughScripts(services, *digits, target.cwd, agent.tty) ? Sent::all : Sent::none;
 }
 
 void TerminalBridge::focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done) {

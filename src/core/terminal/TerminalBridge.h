@@ -10,6 +10,7 @@
 
 #include "core/terminal/ProcessInspector.h"
 #include "core/terminal/TerminalBackend.h"
+#include "core/terminal/TerminalStep.h"
 #include "core/terminal/TerminalTarget.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
@@ -33,6 +34,8 @@ public:
 
     using Task = std::function<void()>;
 
+    static constexpr std::chrono::milliseconds keyGap{250};
+
     struct Services {
         MainQueue* mainQueue = nullptr;  // the delayed steps (clipboard restore, second text) run here
         const Clock* clock = nullptr;    // time stamps of the log lines
@@ -53,16 +56,18 @@ public:
     // Sends `first`, then `second` 1.5 seconds later; `done` (optional) hears whether both were taken.
     static void sendTextTwoStep(const std::string& first, const std::string& second, const TerminalTarget& target,
                                 std::function<void(bool)> done = {});
-    // Presses `keys` (see TerminalKeys for the names) in the agent's terminal: the choices of Claude Code's
-    // dialogs, pickers and plan prompt are keys, and a pasted digit would be taken as text there. A key
-    // outside the vocabulary refuses the whole sequence. Terminals driven only through AppleScript can
-    // type text alone: there a sequence of digits (with or without a final Enter) is typed as the digit
-    // text and submitted, and any other sequence is not sent. Gives whether a terminal took the keys.
+    // Presses `keys` (see TerminalKeys for the names) in the agent's terminal: the choices of Claude
+    // Code's dialogs, pickers and plan prompt are keys, and a pasted digit would be taken as text
+    // there. The keys go one at a time, `keyGap` apart: keys that reach Claude Code together are read
+    // as typed text, not as presses. A key outside the vocabulary refuses the whole sequence.
+    // Terminals driven only through AppleScript can type text alone: there a sequence of digits (with
+    // or without a final Enter) is typed as the digit text and submitted, and any other sequence is not
+    // sent. Gives whether a terminal took the first key; the others follow on the main queue.
     static bool sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target);
-    // The same after `delay` on the main queue (the screen that takes the keys may not be up yet);
-    // `done` (optional) hears whether a terminal took them.
-    static void sendKeysAfter(std::chrono::milliseconds delay, std::vector<std::string> keys, TerminalTarget target,
-                              std::function<void(bool)> done = {});
+    // Sends key presses and texts in order, `keyGap` apart, stopping at the first one no terminal
+    // takes; `done` (optional) hears whether all were taken.
+    static void sendSteps(std::vector<TerminalStep> steps, const TerminalTarget& target,
+                          std::function<void(bool)> done = {});
     // Brings the agent's terminal to the front. The scripts run in the background; `done` (optional)
     // hears on the main queue whether a tab or pane was found.
     static void focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done = {});
@@ -80,8 +85,15 @@ private:
     // device of the process that holds its transcript open.
     static AgentIdentity locate(const Services& services, const TerminalTarget& target);
     static bool sendText(const ServicesPtr& services, const std::string& text, const TerminalTarget& target);
-    static bool sendKeys(const ServicesPtr& services, const std::vector<std::string>& keys,
+    // Checks the steps' keys against the vocabulary, sends the first step and chains the others;
+    // gives whether the first was taken.
+    static bool startSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                           const TerminalTarget& target, std::function<void(bool)> done);
+    enum class Sent { none, one, all };
+    static Sent sendStep(const ServicesPtr& services, const std::vector<TerminalStep>& steps, std::size_t index,
                          const TerminalTarget& target);
+    static void continueSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                              std::size_t next, const TerminalTarget& target, std::function<void(bool)> done);
     // Puts `text` on the clipboard and has the first AppleScript terminal that finds the agent paste it;
     // the clipboard is restored later. Activates a terminal when none took it.
     static bool pasteThroughScripts(const ServicesPtr& services, const std::string& text,

@@ -345,26 +345,67 @@ TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
     EXPECT_EQ(messages.back(), "sendText: \"free text\" \u2192 cwd: /w, transcript: ");
 }
 
-TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalAsKeys) {
+TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalOneAtATime) {
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
     install({TerminalBridge::iTerm2BundleIdentifier});
+    const auto gap = TerminalBridge::keyGap;
 
     EXPECT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}));
-    EXPECT_TRUE(TerminalBridge::sendKeys(
-        {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"}, {"/w", "", {}}));
-    EXPECT_EQ(terminal->calls, (std::vector<std::string>{
-                                   "keys:[2][Enter]|/w|/dev/pts/7",
-                                   "keys:[Down][Down][BTab][Escape][Space][Tab][Up][Left][Right]|/w|-",
-                               }));
+    EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[2]|/w|/dev/pts/7"});
+    queue.advance(gap - 1ms);
+    EXPECT_EQ(terminal->calls.size(), 1u) << "keys that arrive together are read as typed text";
+    queue.advance(1ms);
+    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[2]|/w|/dev/pts/7", "keys:[Enter]|/w|/dev/pts/7"}));
+
+    terminal->calls.clear();
+    const std::vector<std::string> keys = {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"};
+    EXPECT_TRUE(TerminalBridge::sendKeys(keys, {"/w", "", {}}));
+    queue.advance(gap * 8);
+    std::vector<std::string> expected;
+    for (const std::string& key : keys) expected.push_back("keys:[" + key + "]|/w|-");
+    EXPECT_EQ(terminal->calls, expected);
     EXPECT_TRUE(clipboard->changes().empty());
     EXPECT_TRUE(scripts->sources().empty());
     const auto messages = logMessages();
     ASSERT_GE(messages.size(), 5u);
     EXPECT_EQ(messages[0], "sendKeys: 2 Enter \u2192 cwd: /w, transcript: /t/session.jsonl");
-    EXPECT_EQ(messages[4], "sendKeys: pressed in fake pane");
-    EXPECT_EQ(messages.back(), "sendKeys: pressed in fake pane");
+    EXPECT_EQ(messages[4], "sendKeys: pressed 2 in fake pane");
+    EXPECT_EQ(messages.back(), "sendKeys: pressed Right in fake pane");
+}
+
+TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTakes) {
+    terminal->takes = true;
+    install({});
+    const auto gap = TerminalBridge::keyGap;
+    std::optional<bool> result;
+    TerminalBridge::sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1")},
+                              {"/w", "", {}}, [&](bool ok) { result = ok; });
+    queue.advance(gap * 2);
+    EXPECT_EQ(terminal->calls,
+              (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-", "keys:[1]|/w|-"}));
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(logMessages().front(), "sendKeys: 3 \"Solarized, please\" 1 \u2192 cwd: /w, transcript: ");
+
+    // When the terminal goes away half-way, the rest is not sent anywhere else.
+    terminal->calls.clear();
+    result.reset();
+    TerminalBridge::sendSteps({TerminalStep::key("2"), TerminalStep::key("Right"), TerminalStep::key("Enter")},
+                              {"/w", "", {}}, [&](bool ok) { result = ok; });
+    terminal->takes = false;
+    queue.advance(gap * 2);
+    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[2]|/w|-", "keys:[Right]|/w|-"}));
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(logMessages().back(), "sendKeys: stopped before Right");
+
+    // A key outside the vocabulary refuses the whole sequence before anything is sent.
+    terminal->calls.clear();
+    terminal->takes = true;
+    TerminalBridge::sendSteps({TerminalStep::text("hello"), TerminalStep::key("C-c")}, {"/w", "", {}},
+                              [&](bool ok) { result = ok; });
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(terminal->calls.empty());
 }
 
 TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
@@ -427,24 +468,6 @@ TEST_F(TerminalBridgeTest, ScriptTerminalsTypeDigitKeysAsTextAndNothingElse) {
     }
     // The direct terminal was asked first every time.
     EXPECT_EQ(terminal->calls.size(), std::size(cases));
-}
-
-TEST_F(TerminalBridgeTest, DelayedKeysWaitOnTheMainQueue) {
-    terminal->takes = true;
-    install({});
-    std::optional<bool> result;
-    TerminalBridge::sendKeysAfter(800ms, {"1"}, {"/w", "", {}}, [&](bool ok) { result = ok; });
-    queue.advance(799ms);
-    EXPECT_TRUE(terminal->calls.empty());
-    EXPECT_FALSE(result.has_value());
-    queue.advance(1ms);
-    EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[1]|/w|-"});
-    EXPECT_EQ(result, true);
-
-    // Refused keys are reported through `done` too.
-    TerminalBridge::sendKeysAfter(0ms, {"x"}, {"/w", "", {}}, [&](bool ok) { result = ok; });
-    queue.advance(0ms);
-    EXPECT_EQ(result, false);
 }
 
 TEST_F(TerminalBridgeTest, FocusRunsItsScriptsInTheBackgroundAndNeverTriesWarp) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrine {
+
+// One thing sent to an agent's terminal: a key press (a name from TerminalKeys' vocabulary) or a
+// text, which is pasted and submitted.
+struct TerminalStep {
+    enum class Kind { key, text };
+    Kind kind = Kind::key;
+    std::string value;
+
+    static TerminalStep key(std::string name) { return {Kind::key, std::move(name)}; }
+    static TerminalStep text(std::string text) { return {Kind::text, std::move(text)}; }
+    bool operator==(const TerminalStep&) const = default;
+
+    // The steps on one line for the log: keys by name, texts in quotes: `3 "Solarized" Enter`.
+    static std::string describe(const std::vector<TerminalStep>& steps);
+};
+
+}  // namespace kestrine
