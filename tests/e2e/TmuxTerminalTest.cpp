@@ -280,11 +280,13 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
 
     // A key, then a text: the way a free-text answer goes into a question picker.
     std::optional<bool> done;
-    TerminalBridge::sendSteps({TerminalStep::key("4"), TerminalStep::text("my own")}, place, [&](bool ok) { done = ok; });
+    TerminalBridge::sendSteps({TerminalStep::key("4"), TerminalStep::text("my own"), TerminalStep::paste("idea"),
+                               TerminalStep::key("Down")},
+                              place, [&](bool ok) { done = ok; });
     ASSERT_TRUE(arrivesRaw(agent, expected + "74"));
-    queue_.advance(gap);
+    queue_.advance(gap * 3);
     EXPECT_EQ(done, true);
-    EXPECT_TRUE(arrivesRaw(agent, expected + "74\x1b[200~my own\x1b[201~\r"));
+    EXPECT_TRUE(arrivesRaw(agent, expected + "74\x1b[200~my own\x1b[201~\r\x1b[200~idea\x1b[201~\x1b[B"));
 
     bool logged = false;
     for (const std::string& line : readLines(root_ / "kestrine.log"))

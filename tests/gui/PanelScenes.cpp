@@ -31,6 +31,7 @@ struct Scene : test::StoreEnvironment {
         terminal.sendTextTwoStep = [](const std::string&, const std::string&, const TerminalTarget&) {};
         terminal.focus = [](const TerminalTarget&) {};
         terminal.sendKeys = [](const std::vector<std::string>&, const TerminalTarget&) { return true; };
+        terminal.sendSteps = [](const std::vector<TerminalStep>&, const TerminalTarget&) {};
         return terminal;
     }
 

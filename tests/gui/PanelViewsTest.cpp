@@ -60,6 +60,9 @@ protected:
             for (const auto& key : keys) terminal.push_back("key:" + key);
             return true;
         };
+        recorder.sendSteps = [this](const std::vector<TerminalStep>& steps, const TerminalTarget&) {
+            terminal.push_back("steps:" + TerminalStep::describe(steps));
+        };
         return recorder;
     }
 
@@ -203,6 +206,38 @@ TEST_F(PanelViewsTest, ASingleChoiceAnswersTheWaitingQuestionWithItsLabel) {
     EXPECT_EQ(decision.at("updatedInput").at("answers"), (nlohmann::json{{"Which?", "C"}}));
     queue.advance(5s);
     EXPECT_TRUE(terminal.empty()) << "nothing is typed for a question whose hook waits";
+}
+
+TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheAgentsPicker) {
+    // In the auto and plan modes a question reaches no hook that waits: the agent's own picker is on
+    // its screen, and the notification's detail answers it with key presses.
+    const nlohmann::json ask = {
+        {"type", "assistant"},
+        {"message",
+         {{"role", "assistant"},
+          {"content",
+           {{{"type", "tool_use"},
+             {"id", "toolu_1"},
+             {"name", "AskUserQuestion"},
+             {"input",
+              {{"questions",
+                {{{"question", "Which?"}, {"multiSelect", true}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}}}}}}}}};
+    const auto transcript = home.write("q.jsonl", ask.dump() + "\n");
+    store.addNotification(
+        NotificationEntry{"n1", "s2", "/w/site", "permission_prompt", "Claude needs your permission", "", transcript.string(), queue.now()});
+    show();
+    auto* form = view->findChild<QuestionOptionsView*>();
+    ASSERT_NE(form, nullptr);
+    for (const char* name : {"option0_3", "option0_1"}) {
+        auto* option = form->findChild<QWidget*>(name);
+        ASSERT_NE(option, nullptr) << name;
+        QTest::mouseClick(option, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(terminal, std::vector<std::string>{"steps:1 3 Right Enter"});
+    EXPECT_TRUE(store.notifications().empty());
 }
 
 TEST_F(PanelViewsTest, APlanOffersTheChoicesOfTheSessionsClaudeCodeAndFeedbackRefuses) {

@@ -18,6 +18,9 @@ PanelActions::Terminal PanelActions::Terminal::bridge() {
     terminal.sendKeys = [](const std::vector<std::string>& keys, const TerminalTarget& target) {
         return TerminalBridge::sendKeys(keys, target);
     };
+    terminal.sendSteps = [](const std::vector<TerminalStep>& steps, const TerminalTarget& target) {
+        TerminalBridge::sendSteps(steps, target);
+    };
     return terminal;
 }
 
@@ -86,6 +89,12 @@ void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& reque
 void PanelActions::sendReply(const NotificationEntry& entry, const std::string& text) {
     const NotificationEntry keep = entry;
     terminal_.sendText(text, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath));
+    store_.removeNotification(keep.id);
+}
+
+void PanelActions::answerPicker(const NotificationEntry& entry, const std::vector<TerminalStep>& steps) {
+    const NotificationEntry keep = entry;
+    terminal_.sendSteps(steps, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath));
     store_.removeNotification(keep.id);
 }
 

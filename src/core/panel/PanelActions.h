@@ -11,6 +11,7 @@
 #include "core/models/PermissionBehavior.h"
 #include "core/panel/QuestionForm.h"
 #include "core/panel/RequestDetailState.h"
+#include "core/terminal/TerminalStep.h"
 #include "core/terminal/TerminalTarget.h"
 #include "core/util/MainQueue.h"
 
@@ -34,6 +35,8 @@ public:
         std::function<void(const TerminalTarget& target)> focus;
         // Key presses, for the choices of the agent's own prompts.
         std::function<bool(const std::vector<std::string>& keys, const TerminalTarget& target)> sendKeys;
+        // Key presses and texts in order, for the agent's question picker.
+        std::function<void(const std::vector<TerminalStep>& steps, const TerminalTarget& target)> sendSteps;
 
         static Terminal bridge();
     };
@@ -58,6 +61,9 @@ public:
     // Feedback on a plan goes back with the refusal, so the agent stays in plan mode and reads it.
     void sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback);
 
+    // Answers the agent's question picker, on its screen while the notification waits, with the key
+    // presses and text of the user's choices, and takes the notification off the list.
+    void answerPicker(const NotificationEntry& entry, const std::vector<TerminalStep>& steps);
     // Types the reply into the session's terminal and takes the notification off the list.
     void sendReply(const NotificationEntry& entry, const std::string& text);
     void dismiss(const NotificationEntry& entry);

@@ -147,4 +147,53 @@ QuestionForm::FreeTextAnswer QuestionForm::freeTextAnswer(const std::string& tex
     return {std::nullopt, text};
 }
 
+std::vector<TerminalStep> QuestionForm::pickerSteps() const { return pickerSteps(nullptr); }
+
+std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string& text) const { return pickerSteps(&text); }
+
+std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string* text) const {
+    // A line break would end the field early: the answer goes on one line.
+    std::string line;
+    if (text) {
+        for (const char c : *text) line += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    const std::size_t textQuestion = freeTextExpanded_ ? freeTextQuestion_ : 0;
+    std::vector<TerminalStep> steps;
+    bool lastLeftByEnter = false;
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+        const ParsedQuestion& question = questions_[i];
+        const auto chosen = selections_.find(question.id);
+        const bool typed = text && i == textQuestion;
+        const std::string typeSomething = std::to_string(question.options.size() + 1);
+        if (!question.multiSelect) {
+            if (typed) {
+                steps.push_back(TerminalStep::key(typeSomething));
+                steps.push_back(TerminalStep::text(line));
+            } else if (chosen != selections_.end() && !chosen->second.empty()) {
+                steps.push_back(TerminalStep::key(std::to_string(*chosen->second.begin())));
+            }
+            lastLeftByEnter = true;
+            continue;
+        }
+        if (chosen != selections_.end()) {
+            for (const std::int64_t index : chosen->second) steps.push_back(TerminalStep::key(std::to_string(index)));
+        }
+        if (typed) {
+            // The field is the last option; Down leaves it for the next screen, Enter goes there.
+            steps.push_back(TerminalStep::key(typeSomething));
+            steps.push_back(TerminalStep::paste(line));
+            steps.push_back(TerminalStep::key("Down"));
+            steps.push_back(TerminalStep::key("Enter"));
+            lastLeftByEnter = true;
+        } else {
+            steps.push_back(TerminalStep::key("Right"));
+            lastLeftByEnter = false;
+        }
+    }
+    // Several questions end on a screen of their own where Enter submits; a lone multi-select question
+    // left with Right ends on its own submit line.
+    if (questions_.size() > 1 || (questions_.size() == 1 && !lastLeftByEnter)) steps.push_back(TerminalStep::key("Enter"));
+    return steps;
+}
+
 }  // namespace kestrine

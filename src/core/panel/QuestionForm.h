@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/terminal/TerminalStep.h"
 #include "core/transcript/TranscriptRecords.h"
 
 namespace kestrine {
@@ -56,6 +57,16 @@ public:
     // field open, to the only question).
     std::map<std::string, std::string> answersWithText(const std::string& text) const;
 
+    // The choices as key presses into Claude Code's own question picker, which is on screen while a
+    // notification about the questions waits (questions asked in the auto and plan modes reach no
+    // other hook). There a digit picks a single-select option and moves on; in a multi-select question
+    // digits toggle and Right leaves it; Enter on the last screen submits.
+    std::vector<TerminalStep> pickerSteps() const;
+    // The same with `text` as the answer of the question whose free-text field is open (or of the
+    // only question), typed on one line into the picker's own "Type something else" field, the option
+    // Claude Code adds after the agent's.
+    std::vector<TerminalStep> pickerSteps(const std::string& text) const;
+
     // What a typed free-text answer becomes: the first question's free-text option number followed,
     // later, by the text (when the session's folder is known); else the text alone.
     struct FreeTextAnswer {
@@ -65,6 +76,8 @@ public:
     FreeTextAnswer freeTextAnswer(const std::string& text, const std::string& cwd) const;
 
 private:
+    std::vector<TerminalStep> pickerSteps(const std::string* text) const;
+
     std::vector<ParsedQuestion> questions_;
     std::map<std::string, std::set<std::int64_t>> selections_;
     bool freeTextExpanded_ = false;

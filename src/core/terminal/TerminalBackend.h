@@ -20,6 +20,10 @@ public:
     // used (for the log), or nothing when no pane was found or typing failed.
     virtual std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
                                                 const AgentIdentity& agent) = 0;
+    // Pastes `text` into the agent's pane without submitting it (a text field inside one of the agent's
+    // own screens, left with other keys). Gives the pane's description, or nothing.
+    virtual std::optional<std::string> paste(const std::string& text, const std::string& cwd,
+                                             const AgentIdentity& agent) = 0;
     // Presses `keys` (names from TerminalKeys' vocabulary, which the bridge has checked) in the agent's
     // pane, as key presses rather than text, in order and with nothing added. Gives the pane's
     // description, or nothing when no pane was found or sending failed.

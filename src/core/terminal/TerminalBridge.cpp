@@ -255,6 +255,17 @@ TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services, const
         return sendText(services, step.value, target) ? Sent::one : Sent::none;
 
     const AgentIdentity agent = locate(*services, target);
+    if (step.kind == TerminalStep::Kind::paste) {
+        // Only a terminal driven directly can paste without submitting.
+        const std::string typed = TypedText::typeable(step.value);
+        for (const auto& terminal : services->terminals) {
+            if (auto place = terminal->paste(typed, target.cwd, agent)) {
+                logToFile(*services, "sendKeys: pasted \"" + TypedText::oneLine(typed) + "\" into " + *place);
+                return Sent::one;
+            }
+        }
+        return Sent::none;
+    }
     for (const auto& terminal : services->terminals) {
         if (auto place = terminal->sendKeys({step.value}, target.cwd, agent)) {
             logToFile(*services, "sendKeys: pressed " + step.value + " in " + *place);

@@ -9,7 +9,10 @@ std::string TerminalStep::describe(const std::vector<TerminalStep>& steps) {
     for (const TerminalStep& step : steps) {
         if (!line.empty())
             line += ' ';
-        line += step.kind == Kind::key ? TypedText::oneLine(step.value) : "\"" + TypedText::oneLine(step.value) + "\"";
+        if (step.kind == Kind::key)
+            line += TypedText::oneLine(step.value);
+        else
+            line += (step.kind == Kind::paste ? "paste:\"" : "\"") + TypedText::oneLine(step.value) + "\"";
     }
     return line;
 }

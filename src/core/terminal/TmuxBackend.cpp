@@ -185,30 +185,40 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, 
 
 std::optional<std::string> TmuxBackend::sendText(const std::string& text, const std::string& cwd,
                                                  const AgentIdentity& agent) {
+    return pasteAndMaybeSubmit(text, cwd, agent, true);
+}
+
+std::optional<std::string> TmuxBackend::paste(const std::string& text, const std::string& cwd,
+                                              const AgentIdentity& agent) {
+    return pasteAndMaybeSubmit(text, cwd, agent, false);
+}
+
+std::optional<std::string> TmuxBackend::pasteAndMaybeSubmit(const std::string& text, const std::string& cwd,
+                                                            const AgentIdentity& agent, bool submit) {
     const auto found = findPane(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!found)
         return std::nullopt;
     const Pane* pane = &found->pane;
     // Nothing to paste: only the Enter that submits (loading an empty buffer would fail).
-    if (text.empty()) {
-        if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
+    if (!text.empty()) {
+        // A buffer of our own, so the user's paste buffers stay as they were; -d deletes it after the
+        // paste.
+        const std::string buffer = "kestrine-" + Uuid::random();
+        if (!tmux(pane->socket, {"load-buffer", "-b", buffer, "-"}, text))
             return std::nullopt;
+        // -p pastes in bracketed-paste mode when the program asked for it, so a multi-line answer stays
+        // one input instead of being submitted line by line.
+        if (!tmux(pane->socket, {"paste-buffer", "-d", "-p", "-b", buffer, "-t", pane->id})) {
+            tmux(pane->socket, {"delete-buffer", "-b", buffer});
+            return std::nullopt;
+        }
+    }
+    if (!submit)
         return found->description;
-    }
-    // A buffer of our own, so the user's paste buffers stay as they were; -d deletes it after the paste.
-    const std::string buffer = "kestrine-" + Uuid::random();
-    if (!tmux(pane->socket, {"load-buffer", "-b", buffer, "-"}, text))
-        return std::nullopt;
-    // -p pastes in bracketed-paste mode when the program asked for it, so a multi-line answer stays
-    // one input instead of being submitted line by line.
-    if (!tmux(pane->socket, {"paste-buffer", "-d", "-p", "-b", buffer, "-t", pane->id})) {
-        tmux(pane->socket, {"delete-buffer", "-b", buffer});
-        return std::nullopt;
-    }
-    // The text is in the pane now: report it as taken even if Enter fails, so that no other terminal
+    // Once text is in the pane, report it as taken even if Enter fails, so that no other terminal
     // types it a second time.
     if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
-        return found->description + ", Enter failed";
+        return text.empty() ? std::nullopt : std::optional<std::string>(found->description + ", Enter failed");
     return found->description;
 }
 

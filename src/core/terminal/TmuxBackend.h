@@ -36,6 +36,8 @@ public:
     std::string name() const override { return "tmux"; }
     std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
                                         const AgentIdentity& agent) override;
+    std::optional<std::string> paste(const std::string& text, const std::string& cwd,
+                                     const AgentIdentity& agent) override;
     std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
                                         const AgentIdentity& agent) override;
     std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) override;
@@ -59,6 +61,8 @@ private:
     std::optional<Found> findPane(const std::string& cwd, const AgentIdentity& agent,
                                   TerminalTargetPicker::Purpose purpose) const;
     TerminalTargetPicker::Candidate candidateFor(const Pane& pane) const;
+    std::optional<std::string> pasteAndMaybeSubmit(const std::string& text, const std::string& cwd,
+                                                   const AgentIdentity& agent, bool submit);
     bool tmux(const std::string& socket, std::vector<std::string> args,
               const std::optional<std::string>& input = std::nullopt) const;
 

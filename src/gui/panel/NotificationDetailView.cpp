@@ -59,11 +59,17 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     if (content.showsConversation) lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
     switch (content.reply) {
         case NotificationDetailContent::Reply::questions:
-        case NotificationDetailContent::Reply::numberedOptions:
-            questions_ = new QuestionOptionsView(content.questions, {send, [this] { dismiss(); }}, entry_.sessionId,
+        case NotificationDetailContent::Reply::numberedOptions: {
+            QuestionOptionsView::Callbacks callbacks{send, [this] { dismiss(); }, {}, {}};
+            // Open questions are on the agent's screen as its own picker, which takes keys; numbered
+            // options close a message, and the reply is a message of its own.
+            if (content.reply == NotificationDetailContent::Reply::questions)
+                callbacks.onSteps = [this](const std::vector<TerminalStep>& steps) { answerPicker(steps); };
+            questions_ = new QuestionOptionsView(content.questions, std::move(callbacks), entry_.sessionId,
                                                  entry_.cwd, entry_.transcriptPath, actions_, bodyStyle_);
             lines->addWidget(questions_);
             break;
+        }
         case NotificationDetailContent::Reply::textInput:
             lines->addWidget(new TextInputView(entry_, send, bodyStyle_));
             break;
@@ -91,6 +97,13 @@ void NotificationDetailView::refresh() {
 }
 
 bool NotificationDetailView::handleKey(PanelKey key) { return footer_->handleKey(key); }
+
+void NotificationDetailView::answerPicker(const std::vector<TerminalStep>& steps) {
+    // Answering takes the entry off the list, which replaces this view.
+    const auto onDone = onDone_;
+    actions_.answerPicker(entry_, steps);
+    if (onDone) onDone();
+}
 
 void NotificationDetailView::send(const std::string& text) {
     // Sending takes the entry off the list, which replaces this view.

@@ -5,6 +5,7 @@
 
 #include "core/models/NotificationEntry.h"
 #include "core/panel/PanelKey.h"
+#include "core/terminal/TerminalStep.h"
 
 namespace kestrine {
 
@@ -34,6 +35,7 @@ public:
 
 private:
     void send(const std::string& text);
+    void answerPicker(const std::vector<TerminalStep>& steps);
     void dismiss();
 
     NotificationEntry entry_;

@@ -46,6 +46,7 @@ QuestionOptionsView::QuestionOptionsView(std::vector<ParsedQuestion> questions, 
     connect(submit_, &QPushButton::clicked, this, [this] {
         if (!form_.canSubmit()) return;
         if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answers());
+        if (auto onSteps = callbacks_.onSteps) return onSteps(form_.pickerSteps());
         if (auto onSend = callbacks_.onSend) onSend(form_.submitText());
     });
     submitLine->addWidget(submit_);
@@ -70,6 +71,7 @@ void QuestionOptionsView::clickOption(std::size_t questionIndex, std::size_t opt
     if (sendNow) {
         // Sending may take this view away with its detail.
         if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answers());
+        if (auto onSteps = callbacks_.onSteps) return onSteps(form_.pickerSteps());
         if (auto onSend = callbacks_.onSend) onSend(*sendNow);
         return;
     }
@@ -173,6 +175,7 @@ void QuestionOptionsView::refreshField() {
     if (wanted == QuestionForm::Field::none) return;
     const auto send = [this, wanted](const std::string& text) {
         if (auto onAnswers = callbacks_.onAnswers) return onAnswers(form_.answersWithText(text));
+        if (auto onSteps = callbacks_.onSteps) return onSteps(form_.pickerSteps(text));
         if (wanted == QuestionForm::Field::customResponse) {
             if (auto onSend = callbacks_.onSend) onSend(text);
             return;

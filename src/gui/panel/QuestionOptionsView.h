@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/panel/QuestionForm.h"
+#include "core/terminal/TerminalStep.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -19,8 +20,8 @@ class SendTextField;
 
 // The agent's questions with their numbered options. A single question with one answer sends at
 // once; several questions or several answers go with "Submit"; a free-text option opens a field.
-// The view decides nothing about where the answer goes: it hands the labels to `onAnswers`, or the
-// text to type to `onSend`.
+// The view decides nothing about where the answer goes: it hands the labels to `onAnswers`, the key
+// presses for the agent's own picker to `onSteps`, or the text to type to `onSend`.
 class QuestionOptionsView : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,9 @@ public:
         // When set, every answer goes here as question text -> chosen label(s) or typed text, and
         // nothing is typed (the hook waiting for the question tool carries it back).
         std::function<void(const std::map<std::string, std::string>&)> onAnswers;
+        // When set (and `onAnswers` is not), every answer goes here as the key presses and text that
+        // answer the agent's question picker on its screen.
+        std::function<void(const std::vector<TerminalStep>&)> onSteps;
     };
 
     QuestionOptionsView(std::vector<ParsedQuestion> questions, Callbacks callbacks, std::string sessionId,

@@ -44,6 +44,9 @@ protected:
             events.push_back("keys:" + joined + "@" + target.cwd);
             return true;
         };
+        terminal.sendSteps = [this](const std::vector<TerminalStep>& steps, const TerminalTarget& target) {
+            events.push_back("steps:" + TerminalStep::describe(steps) + "@" + where(target));
+        };
         return terminal;
     }
 

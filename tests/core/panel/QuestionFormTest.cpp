@@ -105,6 +105,52 @@ TEST(QuestionFormTest, AnswersAreLabelsInOptionOrderAndTypedText) {
     EXPECT_EQ(single.answersWithText("C"), (std::map<std::string, std::string>{{"Which?", "C"}}));
 }
 
+// Each sequence below was played into Claude Code 2.1.347's own question picker (through tmux, one key
+// at a time) and gave the model exactly the answers marked here.
+TEST(QuestionFormTest, PickerStepsSelectTheMarkedOptionsInClaudeCodesPicker) {
+    auto describe = [](const std::vector<TerminalStep>& steps) { return TerminalStep::describe(steps); };
+
+    // One single-select question: its digit picks it and submits.
+    QuestionForm single({question({"Dark", "Light"})});
+    single.click(0, single.questions()[0].options[1]);
+    EXPECT_EQ(describe(single.pickerSteps()), "2");
+    // A custom answer goes into the "Type something else" field Claude Code adds after the options,
+    // on one line.
+    EXPECT_EQ(describe(single.pickerSteps("Solarized,\nplease")), "3 \"Solarized, please\"");
+
+    // One multi-select question: digits toggle, Right goes to its submit line, Enter submits; typed
+    // text goes into its field, and Down leaves the field for the submit line.
+    QuestionForm multi({question({"Logging", "Metrics", "Tracing"}, true)});
+    multi.click(0, multi.questions()[0].options[2]);
+    multi.click(0, multi.questions()[0].options[0]);
+    EXPECT_EQ(describe(multi.pickerSteps()), "1 3 Right Enter");
+    QuestionForm multiOther({question({"Logging", "Metrics", "Other"}, true)});
+    multiOther.click(0, multiOther.questions()[0].options[0]);
+    multiOther.click(0, multiOther.questions()[0].options[2]);  // opens the field
+    EXPECT_EQ(describe(multiOther.pickerSteps("my idea")), "1 4 paste:\"my idea\" Down Enter");
+
+    // Two questions: each moves on to the next screen, and Enter submits on the last.
+    QuestionForm two({question({"Dark", "Light"}), question({"Logging", "Metrics", "Tracing"}, true)});
+    two.click(0, two.questions()[0].options[1]);
+    two.click(1, two.questions()[1].options[0]);
+    two.click(1, two.questions()[1].options[2]);
+    EXPECT_EQ(describe(two.pickerSteps()), "2 1 3 Right Enter");
+
+    // Typed text for the first of two questions, then the second's marks.
+    QuestionForm twoOther({question({"Dark", "Other"}), question({"Logging", "Metrics", "Tracing"}, true)});
+    twoOther.click(0, twoOther.questions()[0].options[1]);  // opens the field
+    twoOther.click(1, twoOther.questions()[1].options[0]);
+    twoOther.click(1, twoOther.questions()[1].options[2]);
+    EXPECT_EQ(describe(twoOther.pickerSteps("Solarized")), "3 \"Solarized\" 1 3 Right Enter");
+
+    // Typed text for a multi-select second question.
+    QuestionForm secondOther({question({"Dark", "Light"}), question({"Logging", "Metrics", "Other"}, true)});
+    secondOther.click(0, secondOther.questions()[0].options[1]);
+    secondOther.click(1, secondOther.questions()[1].options[0]);
+    secondOther.click(1, secondOther.questions()[1].options[2]);  // opens the field
+    EXPECT_EQ(describe(secondOther.pickerSteps("idea")), "2 1 4 paste:\"idea\" Down Enter Enter");
+}
+
 TEST(QuestionFormTest, FreshlyParsedQuestionsDropTheMarksButKeepTheField) {
     QuestionForm form({question({"a", "b"}, true), question({"Other"})});
     form.click(0, form.questions()[0].options[0]);

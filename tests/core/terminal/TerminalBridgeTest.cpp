@@ -51,6 +51,11 @@ public:
         calls.push_back("send:" + text + "|" + cwd + "|" + where(agent));
         return takes ? std::optional<std::string>("fake pane") : std::nullopt;
     }
+    std::optional<std::string> paste(const std::string& text, const std::string& cwd,
+                                     const AgentIdentity& agent) override {
+        calls.push_back("paste:" + text + "|" + cwd + "|" + where(agent));
+        return takes ? std::optional<std::string>("fake pane") : std::nullopt;
+    }
     std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
                                         const AgentIdentity& agent) override {
         std::string joined;
@@ -380,13 +385,15 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     install({});
     const auto gap = TerminalBridge::keyGap;
     std::optional<bool> result;
-    TerminalBridge::sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1")},
+    TerminalBridge::sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1"),
+                               TerminalStep::paste("mine\x1b"), TerminalStep::key("Down")},
                               {"/w", "", {}}, [&](bool ok) { result = ok; });
-    queue.advance(gap * 2);
-    EXPECT_EQ(terminal->calls,
-              (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-", "keys:[1]|/w|-"}));
+    queue.advance(gap * 4);
+    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-",
+                                                         "keys:[1]|/w|-", "paste:mine|/w|-", "keys:[Down]|/w|-"}));
     EXPECT_EQ(result, true);
-    EXPECT_EQ(logMessages().front(), "sendKeys: 3 \"Solarized, please\" 1 \u2192 cwd: /w, transcript: ");
+    EXPECT_EQ(logMessages().front(),
+              "sendKeys: 3 \"Solarized, please\" 1 paste:\"mine\\x1b\" Down \u2192 cwd: /w, transcript: ");
 
     // When the terminal goes away half-way, the rest is not sent anywhere else.
     terminal->calls.clear();
