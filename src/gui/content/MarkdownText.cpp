@@ -92,8 +92,10 @@ struct InlineFormats {
 // formats are made once for the whole content: a plan can hold thousands of items.
 class TextParagraphs {
 public:
-    TextParagraphs(const QFont& font, const std::optional<QColor>& textColor)
+    // Room is made for `blocks` paragraphs at once: growing copies them with all their runs.
+    TextParagraphs(const QFont& font, const std::optional<QColor>& textColor, std::size_t blocks)
         : font_(font), textColor_(textColor) {
+        paragraphs_.reserve(blocks);
         const QFontMetricsF metrics(font);
         // The bullet hangs in front of its item: "•" and a no-break space, spaced so that the
         // text starts kBulletSpacing after the bullet's whole points, where the lines it wraps
@@ -154,8 +156,10 @@ private:
     }
 
     void appendRuns(const std::string& text, const InlineFormats& formats) {
+        const std::vector<InlineSpan> spans = MarkdownParser::parseInlineSpans(text);
         std::vector<SelectableText::Run>& runs = paragraphs_.back().runs;
-        for (const InlineSpan& span : MarkdownParser::parseInlineSpans(text))
+        runs.reserve(runs.size() + spans.size());
+        for (const InlineSpan& span : spans)
             runs.push_back({qtext(span.text), formats.of(span.kind)});
     }
 
@@ -212,7 +216,8 @@ void MarkdownText::rebuild() {
         delete item->widget();
         delete item;
     }
-    TextParagraphs paragraphs(font_, textColor_);
+    const std::vector<MarkdownBlock> blocks = MarkdownParser::parseAllBlocks(content_);
+    TextParagraphs paragraphs(font_, textColor_, blocks.size());
     // The gathered paragraphs become one text, before a block that is a view of its own and at the end.
     const auto addText = [&] {
         if (paragraphs.empty())
@@ -223,7 +228,7 @@ void MarkdownText::rebuild() {
         text->appendParagraphs(paragraphs.take());
         column->addWidget(text);
     };
-    for (const MarkdownBlock& block : MarkdownParser::parseAllBlocks(content_)) {
+    for (const MarkdownBlock& block : blocks) {
         switch (block.kind) {
             case MarkdownBlock::Kind::heading:
                 paragraphs.addHeading(block.level, block.text);
