@@ -18,8 +18,9 @@ namespace kestrine {
 // the box around it changes: a layout pass asks for the same few widths over and over, and a text
 // can be hundreds of kilobytes long. The text is laid out once without wrapping, which gives its
 // preferred width and its height at every width its widest line fits in, so that a long list of
-// short lines is laid out once whatever widths are asked about. A capped text is laid out only as
-// far as the cap, for its height and for its preferred width alike.
+// short lines is laid out once whatever widths are asked about; the view then draws that layout
+// for as long as the lines fit its width. A capped text is laid out only as far as the cap, for
+// its height and for its preferred width alike.
 class SelectableText : public QTextEdit {
     Q_OBJECT
 
@@ -33,11 +34,11 @@ public:
         QTextCharFormat format;
     };
     struct Paragraph {
-        QTextBlockFormat format;  // margins, indentation and tab stops
+        QTextBlockFormat format;  // margins, indentation, heading level
         std::vector<Run> runs;    // a line feed in a run breaks the line inside the paragraph
     };
     // Appends each paragraph as a block of its own (an empty text takes the first into its one
-    // block), in one edit: the document is laid out once, not after every run.
+    // block), in one edit: the document's layout hears of the change once, not after every run.
     void appendParagraphs(const std::vector<Paragraph>& paragraphs);
 
     // Space between the edge of the widget and the text.
