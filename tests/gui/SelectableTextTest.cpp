@@ -138,6 +138,68 @@ TEST(SelectableTextTest, TheHeightIsWhatTheTextTakesAtThatWidth) {
     }
 }
 
+// Whether every line of the text as the view shows it fits in the view.
+bool linesFit(const SelectableText& text) {
+    for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            if (line.x() + line.naturalTextWidth() > text.viewport()->width() + 0.5)
+                return false;
+        }
+    }
+    return true;
+}
+
+int lineCount(const SelectableText& text) {
+    int count = 0;
+    for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next())
+        count += block.layout()->lineCount();
+    return count;
+}
+
+TEST(SelectableTextTest, AShownTextWrapsAtTheViewsWidthOnceItsLinesNoLongerFit) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new SelectableText;
+    text->appendText("a short line\nanother short line", bodyFormat());
+    column->addWidget(text);
+    column->addStretch();
+    const auto show = [&window](int width) {
+        window.resize(width, 600);
+        window.show();
+        QApplication::processEvents();
+    };
+
+    show(400);
+    EXPECT_EQ(lineCount(*text), 2);
+    EXPECT_TRUE(linesFit(*text));
+    EXPECT_EQ(text->height(), heightOnItsOwn(*text, text->width(), QMargins(), 0));
+    // All of it is shown: there is nothing to scroll inside it.
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+
+    // Narrower than its lines.
+    show(60);
+    EXPECT_GT(lineCount(*text), 2);
+    EXPECT_TRUE(linesFit(*text));
+    EXPECT_EQ(text->height(), heightOnItsOwn(*text, text->width(), QMargins(), 0));
+
+    // Shown anew with lines that fit, and then a line that does not.
+    window.hide();
+    auto* longer = new SelectableText;
+    longer->appendText("a short line\nanother short line", bodyFormat());
+    column->replaceWidget(text, longer);
+    delete text;
+    show(400);
+    EXPECT_EQ(lineCount(*longer), 2);
+    longer->appendText(" and then a sentence much too long to stand on one line at this width", bodyFormat());
+    QApplication::processEvents();
+    EXPECT_GT(lineCount(*longer), 2);
+    EXPECT_TRUE(linesFit(*longer));
+    EXPECT_EQ(longer->height(), heightOnItsOwn(*longer, longer->width(), QMargins(), 0));
+    EXPECT_EQ(longer->verticalScrollBar()->maximum(), 0);
+}
+
 TEST(SelectableTextTest, AWidgetFontChangeIsMeasuredAnew) {
     SelectableText text;
     text.appendText(lines(5), QTextCharFormat());  // in the widget's own font

@@ -9,39 +9,11 @@
 #include <QTextLayout>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "gui/style/ThinScrollBarStyle.h"
 
 namespace kestrine {
-namespace {
-
-// How far down a document reaches and how wide its widest line is, over the part laid out.
-struct Extent {
-    int height = 0;
-    qreal widestLine = 0;
-};
-
-// Lays the document out block by block until it reaches `limit`; the rest stays to be laid out
-// when it is needed. Without a limit, or when the limit is not reached, the whole document.
-Extent layOutDownTo(const QTextDocument& document, int limit) {
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    if (limit < std::numeric_limits<int>::max()) {
-        Extent part;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            part.height = static_cast<int>(std::ceil(layout->blockBoundingRect(block).bottom()));
-            const QTextLayout* lines = block.layout();
-            for (int i = 0; i < lines->lineCount(); ++i) {
-                const QTextLine line = lines->lineAt(i);
-                part.widestLine = std::max(part.widestLine, line.x() + line.naturalTextWidth());
-            }
-            if (part.height >= limit)
-                return part;
-        }
-    }
-    return {static_cast<int>(std::ceil(layout->documentSize().height())), document.idealWidth()};
-}
-
-}  // namespace
 
 SelectableText::SelectableText(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
@@ -56,6 +28,10 @@ SelectableText::SelectableText(QWidget* parent) : QTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     document()->setDocumentMargin(0);
+    // Every font here is sized in pixels, so the layout needs no device to resolve them at its
+    // resolution; with the view as its device it asks the view's screen for its resolution for
+    // every run of text it lays out, a large part of laying out a long text.
+    document()->documentLayout()->setPaintDevice(nullptr);
     // The surface behind the text belongs to the container.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -74,6 +50,29 @@ void SelectableText::appendText(const QString& text, const QTextCharFormat& form
     cursor.insertText(text, format);
     // The view's own caret was carried along to the end; a long text should open at its top.
     moveCursor(QTextCursor::Start);
+    updateGeometry();
+}
+
+void SelectableText::appendParagraphs(const std::vector<Paragraph>& paragraphs) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    bool first = document()->isEmpty();
+    for (const Paragraph& paragraph : paragraphs) {
+        if (first)
+            cursor.setBlockFormat(paragraph.format);
+        else
+            cursor.insertBlock(paragraph.format);
+        first = false;
+        for (const Run& run : paragraph.runs) {
+            QString text = run.text;
+            text.replace(u'\n', QChar::LineSeparator);
+            cursor.insertText(text, run.format);
+        }
+    }
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::Start);
+    forgetHeights();
     updateGeometry();
 }
 
@@ -103,23 +102,52 @@ void SelectableText::setMaxHeight(int maxHeight) {
 
 void SelectableText::forgetHeights() {
     heights_.clear();
+    unwrapped_.reset();
+    // A text the view shows as laid out unwrapped goes back to the view's width: its lines may no
+    // longer fit.
+    if (laidOutByView_ && lineWrapMode() != QTextEdit::NoWrap && document()->pageSize().width() < 0)
+        document()->setPageSize(QSizeF(viewport()->width(), -1));
 }
 
-int SelectableText::textHeight(int textWidth, int limit) const {
+SelectableText::Extent SelectableText::layOutDownTo(const QTextDocument& document, int limit) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    if (limit < std::numeric_limits<int>::max()) {
+        Extent part;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            part.height = static_cast<int>(std::ceil(layout->blockBoundingRect(block).bottom()));
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                part.widestLine = std::max(part.widestLine, line.x() + line.naturalTextWidth());
+            }
+            if (part.height >= limit)
+                return part;
+        }
+    }
+    return {static_cast<int>(std::ceil(layout->documentSize().height())), document.idealWidth()};
+}
+
+SelectableText::Extent SelectableText::layOut(int textWidth, int limit) const {
     QTextDocument* text = document();
     // The view is not told about the document being laid out at another width for a moment.
     const QSignalBlocker quiet(text->documentLayout());
     const QSizeF viewPage = text->pageSize();
-    const bool otherWidth = textWidth >= 0 && viewPage.width() != textWidth;
+    const bool otherWidth = lineWrapMode() != QTextEdit::NoWrap && viewPage.width() != textWidth;
     if (otherWidth)
         text->setTextWidth(textWidth);
-    const int height = layOutDownTo(*text, limit).height;
+    const Extent extent = layOutDownTo(*text, limit);
     if (otherWidth && laidOutByView_) {
         text->setPageSize(viewPage);
         // Laid out again as far as it is shown, as the view itself does when it is resized.
         layOutDownTo(*text, verticalScrollBar()->value() + viewport()->height());
     }
-    return height;
+    return extent;
+}
+
+const SelectableText::Extent& SelectableText::unwrapped() const {
+    if (!unwrapped_)
+        unwrapped_ = layOut(-1, textCap());
+    return *unwrapped_;
 }
 
 int SelectableText::heightForWidth(int width) const {
@@ -129,8 +157,12 @@ int SelectableText::heightForWidth(int width) const {
     if (const auto known = heights_.find(textWidth); known != heights_.end())
         return known->second;
     const int cap = textCap();
-    const int height =
-        std::min(textHeight(textWidth, cap), cap) + padding_.top() + padding_.bottom() + 2 * frameWidth();
+    // At a width that holds the widest line, no line wraps: the text is as tall as it is unwrapped.
+    const Extent& natural = unwrapped();
+    const int textHeight = textWidth < 0 || std::ceil(natural.widestLine) <= textWidth
+                               ? natural.height
+                               : layOut(textWidth, cap).height;
+    const int height = std::min(textHeight, cap) + padding_.top() + padding_.bottom() + 2 * frameWidth();
     return heights_.emplace(textWidth, maxHeight_ > 0 ? std::min(height, maxHeight_) : height).first->second;
 }
 
@@ -141,9 +173,12 @@ int SelectableText::textCap() const {
 }
 
 QSize SelectableText::sizeHint() const {
-    // The widest line as the view lays the text out, down to the cap of a capped text; nothing
-    // before the view has laid it out.
-    const qreal idealWidth = laidOutByView_ ? layOutDownTo(*document(), textCap()).widestLine : 0;
+    // The widest line, down to the cap of a capped text: unwrapped until the view lays the text
+    // out at a width of its own, then as the view wraps it.
+    qreal idealWidth = unwrapped().widestLine;
+    if (laidOutByView_ && lineWrapMode() != QTextEdit::NoWrap &&
+        std::ceil(idealWidth) > document()->textWidth())
+        idealWidth = layOutDownTo(*document(), textCap()).widestLine;
     const int ideal =
         static_cast<int>(std::ceil(idealWidth)) + padding_.left() + padding_.right() + 2 * frameWidth();
     const int width = std::min(ideal, 640);
@@ -151,15 +186,27 @@ QSize SelectableText::sizeHint() const {
 }
 
 QSize SelectableText::minimumSizeHint() const {
-    return {20, heightForWidth(std::max(width(), 20))};
+    // Until the view has a width of its own, as tall as at the width it prefers.
+    return {20, laidOutByView_ ? heightForWidth(std::max(width(), 20)) : sizeHint().height()};
 }
 
 void SelectableText::resizeEvent(QResizeEvent* event) {
-    QTextEdit::resizeEvent(event);
-    laidOutByView_ = true;
-    // A new width can change how many lines the text takes.
-    if (heightForWidth(width()) != height())
+    if (keepsUnwrappedLayout(viewport()->width())) {
+        // Told that only the height changed, the view fits its scroll ranges to the text as it is
+        // laid out instead of laying it out again at the new width.
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextEdit::resizeEvent(&sameWidth);
+    } else {
+        QTextEdit::resizeEvent(event);
+    }
+    // A new width can change how many lines the text takes, and the first one the minimum height.
+    if (!std::exchange(laidOutByView_, true) || heightForWidth(width()) != height())
         updateGeometry();
+}
+
+bool SelectableText::keepsUnwrappedLayout(int textWidth) const {
+    return lineWrapMode() != QTextEdit::NoWrap && document()->pageSize().width() < 0 && unwrapped_ &&
+           textCap() == std::numeric_limits<int>::max() && std::ceil(unwrapped_->widestLine) <= textWidth;
 }
 
 void SelectableText::changeEvent(QEvent* event) {
