@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -539,20 +540,32 @@ TEST_F(HookIdentityTest, APeerOutsideTmuxHasNoPaneAndAnotherUsersPeerIsNotTruste
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "a process of another user needs root to start";
+    // The request is written by hand: after the change of user the child runs no other program.
+    const std::string body = hookBody("stranger", folder);
+    const std::string request = "POST /hooks/notification HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Kestrine-Token: " +
+                                std::string(token) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const unsigned short port = server_->port();
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(126);
-        const std::string header = std::string("X-Kestrine-Token: ") + token;
-        const std::string body = hookBody("stranger", folder);
-        const std::string address = url();
-        ::execlp("curl", "curl", "-s", "-o", "/dev/null", "-H", header.c_str(), "--data-binary", body.c_str(),
-                 address.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+            ::_exit(10);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(11);
+        if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+            ::_exit(12);
+        char answer[32] = {};
+        const ssize_t got = ::read(fd, answer, sizeof answer - 1);
+        ::_exit(got > 0 && std::string(answer).rfind("HTTP/1.1 200", 0) == 0 ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "curl as nobody";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the post as nobody ended with " << status;
     // The hook itself is served (it carried the token); only its agent is not taken at its word.
     ASSERT_TRUE(test::eventually([&] {
         queue_.runPending();
