@@ -42,13 +42,11 @@ public:
 
 PanelActions::Terminal quietTerminal() {
     PanelActions::Terminal terminal;
-    terminal.sendText = [](const std::string&, const std::string&, const std::string&) { return true; };
-    terminal.sendTextTwoStep = [](const std::string&, const std::string&, const std::string&,
-                                  const std::string&) {};
-    terminal.focus = [](const std::string&, const std::string&) {};
-    terminal.sendKeys = [](const std::vector<std::string>&, const std::string&, const std::string&) {
-        return true;
-    };
+    terminal.sendText = [](const std::string&, const TerminalTarget&) { return true; };
+    terminal.sendTextTwoStep = [](const std::string&, const std::string&, const TerminalTarget&) {};
+    terminal.focus = [](const TerminalTarget&) {};
+    terminal.sendKeys = [](const std::vector<std::string>&, const TerminalTarget&) { return true; };
+    terminal.sendSteps = [](const std::vector<TerminalStep>&, const TerminalTarget&) {};
     return terminal;
 }
 
