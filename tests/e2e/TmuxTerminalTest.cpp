@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -418,8 +419,8 @@ TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
     int master = -1;
     const pid_t client = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (client == 0) {
-        ::setenv("TERM", "xterm", 1);
-        ::execlp("tmux", "tmux", "-u", "-S", socket_.c_str(), "attach", "-t", "elsewhere", static_cast<char*>(nullptr));
+        ::execlp("env", "env", "TERM=xterm", "tmux", "-u", "-S", socket_.c_str(), "attach", "-t", "elsewhere",
+                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ASSERT_GT(client, 0);
@@ -559,9 +560,10 @@ TEST_F(HookIdentityTest, APeerOutsideTmuxHasNoPaneAndAnotherUsersPeerIsNotTruste
             ::_exit(11);
         if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
             ::_exit(12);
+        // Nothing after the fork allocates: another thread may have held the allocator's lock.
         char answer[32] = {};
         const ssize_t got = ::read(fd, answer, sizeof answer - 1);
-        ::_exit(got > 0 && std::string(answer).rfind("HTTP/1.1 200", 0) == 0 ? 0 : 13);
+        ::_exit(got > 0 && std::strncmp(answer, "HTTP/1.1 200", 12) == 0 ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
