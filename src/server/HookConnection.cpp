@@ -103,9 +103,10 @@ void HookConnection::onBody(beast::error_code error) {
         self->post([self, reply = std::move(reply)] { self->send(reply); });
     };
     exchange.onServerThread = [self](std::function<void()> step) { self->post(std::move(step)); };
-    if (HookRoutes::requiresToken(route_))
-        exchange.agent = agent();
     try {
+        // Only hooks come from an agent; the panel toggle comes from our own command line.
+        if (HookRoutes::requiresToken(route_) && route_ != HookRoutes::Route::panelToggle)
+            exchange.agent = agent();
         routes_.handle(route_, parser_->release().body(), std::move(exchange));
     } catch (const std::exception& error) {
         // Out of memory, most likely. This exchange fails; the server goes on with the others.
