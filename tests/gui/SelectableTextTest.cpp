@@ -188,7 +188,7 @@ TEST(SelectableTextTest, AShownTextWrapsAtTheViewsWidthOnceItsLinesNoLongerFit) 
     window.hide();
     auto* longer = new SelectableText;
     longer->appendText("a short line\nanother short line", bodyFormat());
-    column->replaceWidget(text, longer);
+    delete column->replaceWidget(text, longer);  // the layout item that held it is ours to free
     delete text;
     show(400);
     EXPECT_EQ(lineCount(*longer), 2);

@@ -11,6 +11,7 @@
 #include "core/prefs/AppDefaults.h"
 #include "core/store/RequestStore.h"
 #include "server/HookServer.h"
+#include "support/Eventually.h"
 #include "support/LogCapture.h"
 #include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
@@ -364,7 +365,8 @@ TEST_F(HookServerTest, AnExceptionOnTheServerThreadIsLoggedAndServingGoesOn) {
     // Thrown by a later step of an exchange, outside any route: the connection closes unanswered.
     serverQueue.accepted = 1;
     EXPECT_EQ(post("/hooks/pre-tool-use", body("s1")).status, 0u);
-    EXPECT_TRUE(log.contains("[HookServer] Error on the server thread: main queue out of memory"));
+    // The connection closes while the exception unwinds, before the loop's guard writes the line.
+    EXPECT_TRUE(test::eventually([&] { return log.contains("[HookServer] Error on the server thread: main queue out of memory"); }));
 
     serverQueue.accepted = -1;
     EXPECT_EQ(peer->get("/health").status, 200u);
