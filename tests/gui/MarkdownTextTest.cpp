@@ -65,6 +65,14 @@ std::vector<QString> namesOf(const std::vector<QWidget*>& blocks) {
 const QFont kBase = Theme::font(TextStyle::body);
 const QString kBullet = QStringLiteral("\u2022\u00A0");
 
+// A heading paragraph: its text, its level, and its first run's font size and weight.
+void expectHeading(const QTextBlock& heading, const QString& text, int level, TextStyle style, QFont::Weight weight) {
+    EXPECT_EQ(heading.text(), text);
+    EXPECT_EQ(heading.blockFormat().headingLevel(), level) << text.toStdString();
+    EXPECT_EQ(runsOf(heading)[0].format.font().pixelSize(), Theme::pixelSize(style)) << text.toStdString();
+    EXPECT_EQ(runsOf(heading)[0].format.font().weight(), weight) << text.toStdString();
+}
+
 TEST(MarkdownTextTest, DrawsEveryBlockKindInOrder) {
     MarkdownText view(
         "# Title\n"
@@ -87,13 +95,8 @@ TEST(MarkdownTextTest, DrawsEveryBlockKindInOrder) {
 
     const auto first = paragraphsOf(blocks[0]);
     ASSERT_EQ(first.size(), 6u);
-    EXPECT_EQ(first[0].text(), "Title");
-    EXPECT_EQ(first[0].blockFormat().headingLevel(), 1);
-    EXPECT_EQ(runsOf(first[0])[0].format.font().pixelSize(), Theme::pixelSize(TextStyle::title));
-    EXPECT_EQ(runsOf(first[0])[0].format.font().weight(), QFont::Bold);
-    EXPECT_EQ(first[1].text(), "Section");
-    EXPECT_EQ(first[1].blockFormat().headingLevel(), 2);
-    EXPECT_EQ(runsOf(first[1])[0].format.font().pixelSize(), Theme::pixelSize(TextStyle::title2));
+    expectHeading(first[0], "Title", 1, TextStyle::title, QFont::Bold);
+    expectHeading(first[1], "Section", 2, TextStyle::title2, QFont::Bold);
     // Blocks stand 6 points apart, and a heading a little further from what is above it; a heading
     // at the top of a text has its space above as the text's padding.
     EXPECT_EQ(static_cast<SelectableText*>(blocks[0])->viewport()->geometry().top(), 4);
@@ -123,10 +126,7 @@ TEST(MarkdownTextTest, DrawsEveryBlockKindInOrder) {
     // After the table, a text of its own, opening with its heading.
     const auto last = paragraphsOf(blocks[4]);
     ASSERT_EQ(last.size(), 2u);
-    EXPECT_EQ(last[0].text(), "After the table");
-    EXPECT_EQ(last[0].blockFormat().headingLevel(), 3);
-    EXPECT_EQ(runsOf(last[0])[0].format.font().pixelSize(), Theme::pixelSize(TextStyle::title3));
-    EXPECT_EQ(runsOf(last[0])[0].format.font().weight(), QFont::DemiBold);
+    expectHeading(last[0], "After the table", 3, TextStyle::title3, QFont::DemiBold);
     EXPECT_EQ(static_cast<SelectableText*>(blocks[4])->viewport()->geometry().top(), 2);
     EXPECT_EQ(last[1].text(), "closing words");
     EXPECT_EQ(last[1].blockFormat().topMargin(), 6);
