@@ -121,17 +121,19 @@ bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& te
     const std::string typed = TypedText::typeable(text);
     logToFile(*services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + target.cwd +
                              ", transcript: " + target.transcriptPath);
-    const AgentIdentity agent = locate(*services, target);
+    return typeText(services, typed, target.cwd, locate(*services, target));
+}
 
+bool TerminalBridge::typeText(const ServicesPtr& services, const std::string& typed, const std::string& cwd,
+                              const AgentIdentity& agent) {
     // Terminals driven directly take the text without touching the clipboard.
     for (const auto& terminal : services->terminals) {
-        if (auto place = terminal->sendText(typed, target.cwd, agent)) {
+        if (auto place = terminal->sendText(typed, cwd, agent)) {
             logToFile(*services, "sendText: typed into " + *place);
             return true;
         }
     }
-
-    return pasteThroughScripts(services, typed, target.cwd, agent.tty);
+    return pasteThroughScripts(services, typed, cwd, agent.tty);
 }
 
 bool TerminalBridge::pasteThroughScripts(const ServicesPtr& services, const std::string& text,
@@ -222,44 +224,36 @@ bool TerminalBridge::startSteps(const ServicesPtr& services, std::shared_ptr<con
         if (step.kind == TerminalStep::Kind::key && !TerminalKeys::isKnown(step.value))
             return refuse("unknown key \"" + TerminalKeys::describe({step.value}) + "\"");
     }
-    const Sent sent = sendStep(services, *steps, 0, target);
-    if (sent == Sent::one && steps->size() > 1) {
-        services->mainQueue->postAfter(keyGap, [services, steps, target, done = std::move(done)] {
-            continueSteps(services, steps, 1, target, done);
+    return stepFrom(services, std::move(steps), 0, target.cwd, locate(*services, target), std::move(done));
+}
+
+bool TerminalBridge::stepFrom(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                              std::size_t index, std::string cwd, AgentIdentity agent, std::function<void(bool)> done) {
+    const Sent sent = sendStep(services, *steps, index, cwd, agent);
+    if (sent == Sent::one && index + 1 < steps->size()) {
+        services->mainQueue->postAfter(keyGap, [services, steps, index, cwd = std::move(cwd), agent = std::move(agent),
+                                                done = std::move(done)]() mutable {
+            stepFrom(services, steps, index + 1, std::move(cwd), std::move(agent), std::move(done));
         });
-    } else if (done) {
-        done(sent != Sent::none);
+    } else {
+        if (sent == Sent::none && index > 0)
+            logToFile(*services, "sendKeys: stopped before " + TerminalStep::describe({(*steps)[index]}));
+        if (done)
+            done(sent != Sent::none);
     }
     return sent != Sent::none;
 }
 
-void TerminalBridge::continueSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
-                                   std::size_t next, const TerminalTarget& target, std::function<void(bool)> done) {
-    const Sent sent = sendStep(services, *steps, next, target);
-    if (sent == Sent::one && next + 1 < steps->size()) {
-        services->mainQueue->postAfter(keyGap, [services, steps, next, target, done = std::move(done)] {
-            continueSteps(services, steps, next + 1, target, done);
-        });
-        return;
-    }
-    if (sent == Sent::none)
-        logToFile(*services, "sendKeys: stopped before " + TerminalStep::describe({(*steps)[next]}));
-    if (done)
-        done(sent != Sent::none);
-}
-
 TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services, const std::vector<TerminalStep>& steps,
-                                              std::size_t index, const TerminalTarget& target) {
+                                              std::size_t index, const std::string& cwd, const AgentIdentity& agent) {
     const TerminalStep& step = steps[index];
     if (step.kind == TerminalStep::Kind::text)
-        return sendText(services, step.value, target) ? Sent::one : Sent::none;
-
-    const AgentIdentity agent = locate(*services, target);
+        return typeText(services, TypedText::typeable(step.value), cwd, agent) ? Sent::one : Sent::none;
     if (step.kind == TerminalStep::Kind::paste) {
         // Only a terminal driven directly can paste without submitting.
         const std::string typed = TypedText::typeable(step.value);
         for (const auto& terminal : services->terminals) {
-            if (auto place = terminal->paste(typed, target.cwd, agent)) {
+            if (auto place = terminal->paste(typed, cwd, agent)) {
                 logToFile(*services, "sendKeys: pasted \"" + TypedText::oneLine(typed) + "\" into " + *place);
                 return Sent::one;
             }
@@ -267,7 +261,7 @@ TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services, const
         return Sent::none;
     }
     for (const auto& terminal : services->terminals) {
-        if (auto place = terminal->sendKeys({step.value}, target.cwd, agent)) {
+        if (auto place = terminal->sendKeys({step.value}, cwd, agent)) {
             logToFile(*services, "sendKeys: pressed " + step.value + " in " + *place);
             return Sent::one;
         }
@@ -286,7 +280,7 @@ TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services, const
         return Sent::none;
     }
     logToFile(*services, "sendKeys: typing \"" + *digits + "\" as text");
-    return pasteThroughScripts(services, *digits, target.cwd, agent.tty) ? Sent::all : Sent::none;
+    return pasteThroughScripts(services, *digits, cwd, agent.tty) ? Sent::all : Sent::none;
 }
 
 void TerminalBridge::focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done) {

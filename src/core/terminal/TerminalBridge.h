@@ -85,15 +85,19 @@ private:
     // device of the process that holds its transcript open.
     static AgentIdentity locate(const Services& services, const TerminalTarget& target);
     static bool sendText(const ServicesPtr& services, const std::string& text, const TerminalTarget& target);
-    // Checks the steps' keys against the vocabulary, sends the first step and chains the others;
-    // gives whether the first was taken.
+    // Checks the steps' keys against the vocabulary, finds the agent once for the whole sequence and
+    // sends it; gives whether the first step was taken.
     static bool startSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
                            const TerminalTarget& target, std::function<void(bool)> done);
+    // Sends step `index` and, `keyGap` later, the next; `done` hears at the end of the sequence.
+    static bool stepFrom(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
+                         std::size_t index, std::string cwd, AgentIdentity agent, std::function<void(bool)> done);
     enum class Sent { none, one, all };
     static Sent sendStep(const ServicesPtr& services, const std::vector<TerminalStep>& steps, std::size_t index,
-                         const TerminalTarget& target);
-    static void continueSteps(const ServicesPtr& services, std::shared_ptr<const std::vector<TerminalStep>> steps,
-                              std::size_t next, const TerminalTarget& target, std::function<void(bool)> done);
+                         const std::string& cwd, const AgentIdentity& agent);
+    // Types text that is already typeable into the first terminal that takes it.
+    static bool typeText(const ServicesPtr& services, const std::string& typed, const std::string& cwd,
+                         const AgentIdentity& agent);
     // Puts `text` on the clipboard and has the first AppleScript terminal that finds the agent paste it;
     // the clipboard is restored later. Activates a terminal when none took it.
     static bool pasteThroughScripts(const ServicesPtr& services, const std::string& text,
