@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/transcript/JsonLinesReader.h"
+#include "core/transcript/TranscriptIndex.h"
 #include "core/transcript/TranscriptProbes.h"
 #include "support/TempHome.h"
 
@@ -37,6 +43,31 @@ TEST_P(TranscriptProbesTest, AnswersFromTheLatestQualifyingRecord) {
     EXPECT_EQ(TranscriptProbes::lastUserPrompt(path), c.lastUserPrompt);
     EXPECT_EQ(TranscriptProbes::lastAssistantMessage(path), c.lastAssistantMessage);
     EXPECT_EQ(TranscriptProbes::transcriptHasPendingQuestion(path), c.pendingQuestion);
+}
+
+void append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+// What the probes answer, read whole from the end.
+TranscriptSummary fullRead(const std::string& path) {
+    return {TranscriptProbes::lastUserPrompt(path), TranscriptProbes::lastAssistantMessage(path),
+            TranscriptProbes::transcriptHasPendingQuestion(path)};
+}
+
+// The index, asked once the file holds a first part and again after the rest was appended, answers
+// as a whole read does both times: wherever the cut falls, inside a record or between records.
+TEST_P(TranscriptProbesTest, TheIndexAgreesWithAWholeReadWhereverAnAppendSplitsTheFile) {
+    test::TempHome home;
+    const std::string& transcript = GetParam().transcript;
+    for (std::size_t cut = 0; cut <= transcript.size(); ++cut) {
+        TranscriptIndex index;
+        const std::string path = home.write("t.jsonl", transcript.substr(0, cut)).string();
+        ASSERT_EQ(index.summary(path), fullRead(path)) << "first part of " << cut << " bytes";
+        append(path, transcript.substr(cut));
+        ASSERT_EQ(index.summary(path), fullRead(path)) << "after the rest, cut at " << cut;
+        EXPECT_EQ(index.summary(path), fullRead(path)) << "asked again, cut at " << cut;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +132,106 @@ TEST(TranscriptProbes, LongLinesAcrossReadChunksAreReassembled) {
                                   user(R"([{"type":"tool_result","content":")" + big + "\"}]"))
             .string();
     EXPECT_EQ(TranscriptProbes::lastUserPrompt(path), big);
+}
+
+TEST(TranscriptIndex, ARealSessionWrittenRecordByRecordIsAnsweredAsAWholeRead) {
+    test::TempHome home;
+    std::ifstream fixture(std::string(KESTRINE_TRANSCRIPT_FIXTURES) + "/plan-session-2.1.347.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(fixture, line);) lines.push_back(line + "\n");
+    ASSERT_GT(lines.size(), 10u);
+    const std::string path = home.write("t.jsonl", "").string();
+    TranscriptIndex index;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        append(path, lines[n]);
+        ASSERT_EQ(index.summary(path), fullRead(path)) << "after line " << n + 1;
+    }
+    EXPECT_TRUE(index.summary(path).lastUserPrompt.has_value());
+}
+
+TEST(TranscriptIndex, ALaterQuestionReadsOnlyTheBytesAppendedSinceTheLastOne) {
+    test::TempHome home;
+    const std::string path = home.write("t.jsonl", user(R"("first")") + assistant("[" + text("Which?") + "]")).string();
+    TranscriptIndex index;
+    ASSERT_EQ(index.summary(path).lastUserPrompt, "first");
+    // The bytes already read are overwritten in place (same size, ending in a line feed): a reader
+    // that went over them again would lose the prompt and the question.
+    const auto size = std::filesystem::file_size(path);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file << std::string(size - 1, ' ') << '\n';
+    }
+    append(path, R"({"type":"progress"})" "\n");
+    const TranscriptSummary summary = index.summary(path);
+    EXPECT_EQ(summary.lastUserPrompt, "first");
+    EXPECT_EQ(summary.lastAssistantMessage, "Which?");
+    EXPECT_TRUE(summary.pendingQuestion);
+    EXPECT_EQ(fullRead(path), TranscriptSummary{}) << "the overwrite did erase what a whole read sees";
+}
+
+TEST(TranscriptIndex, AFileTruncatedShrunkOrReplacedIsReadAnew) {
+    test::TempHome home;
+    const std::string long1 = user(R"("a long first prompt, long enough to be cut")") + assistant("[" + text("Sure?") + "]");
+    struct Change {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"truncated to nothing", [](const std::string& path) { std::ofstream(path, std::ios::trunc); }},
+        {"truncated and rewritten longer in place",
+         [&](const std::string& path) { std::ofstream(path, std::ios::trunc) << user(R"("x")") + long1 + user(R"("y")"); }},
+        {"shrunk to a shorter transcript", [](const std::string& path) {
+             std::filesystem::resize_file(path, 0);
+             append(path, user(R"("short")"));
+         }},
+        {"replaced by another file (new inode) of the same size",
+         [&](const std::string& path) {
+             const std::string other = path + ".new";
+             std::string replacement = user(R"("b long other prompt, long enough to be cut")") + assistant("[" + text("Done.") + "]");
+             std::ofstream(other) << replacement;
+             std::filesystem::rename(other, path);
+         }},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+    };
+    for (const Change& change : changes) {
+        const std::string path = home.write("t.jsonl", long1).string();
+        TranscriptIndex index;
+        ASSERT_EQ(index.summary(path).lastUserPrompt, "a long first prompt, long enough to be cut");
+        change.apply(path);
+        EXPECT_EQ(index.summary(path), fullRead(path)) << change.name;
+    }
+}
+
+TEST(TranscriptIndex, LinesTooLongToKeepArePassedOverAsTheyGrow) {
+    test::TempHome home;
+    const std::string path = home.write("t.jsonl", user(R"("before")")).string();
+    TranscriptIndex index;
+    ASSERT_EQ(index.summary(path).lastUserPrompt, "before");
+    // An over-long record written in two appends, then a record after it.
+    const std::string half(JsonLinesReader::maximumLineBytes / 2 + 10, 'x');
+    append(path, R"({"type":"user","message":{"content":")" + half);
+    EXPECT_EQ(index.summary(path).lastUserPrompt, "before");
+    append(path, half + "\"}}\n");
+    EXPECT_EQ(index.summary(path).lastUserPrompt, "before");
+    append(path, user(R"("after")"));
+    EXPECT_EQ(index.summary(path), fullRead(path));
+    EXPECT_EQ(index.summary(path).lastUserPrompt, "after");
+}
+
+TEST(TranscriptIndex, FilesBeyondItsCapacityAreForgottenAndStillAnsweredRight) {
+    test::TempHome home;
+    TranscriptIndex index(2);
+    std::vector<std::string> paths;
+    for (int n = 0; n < 5; ++n)
+        paths.push_back(home.write("t" + std::to_string(n) + ".jsonl", user("\"prompt " + std::to_string(n) + "\"")).string());
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& path : paths) {
+            append(path, assistant("[" + text("reply " + std::to_string(round)) + "]"));
+            EXPECT_EQ(index.summary(path), fullRead(path)) << path;
+        }
+    }
+    EXPECT_EQ(index.summary(""), TranscriptSummary{});
+    EXPECT_EQ(index.summary((home.path() / "missing.jsonl").string()), TranscriptSummary{});
 }
 
 TEST(TranscriptProbes, GenericPhrasesAreBlankedInAnyLetterCase) {

@@ -15,24 +15,23 @@ namespace {
 
 constexpr std::size_t chunkSize = 64 * 1024;
 
-class FileHandle {
-public:
-    // O_NONBLOCK: a path naming a FIFO must not stall the server thread in open(); such a file is then
-    // rejected as not regular.
-    explicit FileHandle(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
+}  // namespace
+
+JsonLinesReader::File::File(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (fd_ >= 0 && (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    int get() const { return fd_; }
+}
 
-private:
-    int fd_;
-};
+JsonLinesReader::File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
-bool readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+bool JsonLinesReader::File::readAt(char* buffer, std::size_t size, off_t offset) const {
     while (size > 0) {
-        const ssize_t n = ::pread(fd, buffer, size, offset);
+        const ssize_t n = ::pread(fd_, buffer, size, offset);
         if (n <= 0) return false;
         buffer += n;
         offset += n;
@@ -41,13 +40,15 @@ bool readAt(int fd, char* buffer, std::size_t size, off_t offset) {
     return true;
 }
 
-}  // namespace
-
 void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
                                          const std::function<bool(std::string_view)>& visit) {
-    FileHandle file(path);
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const File file(path);
+    if (file.isOpen()) forEachLineFromEnd(file, file.info().st_size, visit);
+}
+
+void JsonLinesReader::forEachLineFromEnd(const File& file, off_t end,
+                                         const std::function<bool(std::string_view)>& visit) {
+    if (!file.isOpen()) return;
 
     // Pieces of the line being assembled, rightmost first; a long line spans several chunks. Once the
     // pieces pass the cap they are dropped, and the rest of that line is passed over up to its start.
@@ -78,12 +79,12 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
     };
 
     // No larger than the file: most questions are asked of small transcripts.
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(info.st_size, chunkSize)));
-    off_t position = info.st_size;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(end, chunkSize)));
+    off_t position = end;
     while (position > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
         position -= static_cast<off_t>(size);
-        if (!readAt(file.get(), buffer.data(), size, position)) return;
+        if (!file.readAt(buffer.data(), size, position)) return;
         std::size_t end = size;
         for (std::size_t i = size; i-- > 0;) {
             if (buffer[i] != '\n') continue;
@@ -96,14 +97,24 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
     emit();
 }
 
+std::optional<nlohmann::json> JsonLinesReader::record(std::string_view line) {
+    if (!Utf8::isValid(line)) return std::nullopt;
+    std::optional<nlohmann::json> parsed = BoundedJson::parse(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return parsed;
+}
+
 void JsonLinesReader::forEachRecordFromEnd(const std::filesystem::path& path,
                                            const std::function<bool(const nlohmann::json&)>& visit) {
-    forEachLineFromEnd(path, [&](std::string_view line) {
-        if (!Utf8::isValid(line)) return true;
-        const std::optional<nlohmann::json> record = BoundedJson::parse(line);
-        if (!record || !record->is_object())
-            return true;
-        return visit(*record);
+    const File file(path);
+    if (file.isOpen()) forEachRecordFromEnd(file, file.info().st_size, visit);
+}
+
+void JsonLinesReader::forEachRecordFromEnd(const File& file, off_t end,
+                                           const std::function<bool(const nlohmann::json&)>& visit) {
+    forEachLineFromEnd(file, end, [&](std::string_view line) {
+        const std::optional<nlohmann::json> parsed = record(line);
+        return !parsed || visit(*parsed);
     });
 }
 

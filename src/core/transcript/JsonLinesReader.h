@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace kestrine {
@@ -15,15 +18,44 @@ public:
     // Real records stay far below (a tool result of several megabytes is already rare).
     static constexpr std::size_t maximumLineBytes = 32 * 1024 * 1024;
 
+    // A transcript opened for reading: only a regular file opens, and opening never waits (a path
+    // naming a FIFO must not stall the thread that asks).
+    class File {
+    public:
+        explicit File(const std::filesystem::path& path);
+        ~File();
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+
+        // False when the file is missing, unreadable or not a regular file.
+        bool isOpen() const { return fd_ >= 0; }
+        // What fstat said when it was opened.
+        const struct stat& info() const { return info_; }
+        // Reads exactly `size` bytes at `offset`; false on an error or a short read.
+        bool readAt(char* buffer, std::size_t size, off_t offset) const;
+
+    private:
+        int fd_ = -1;
+        struct stat info_ {};
+    };
+
     // Calls `visit` with every non-empty line of at most maximumLineBytes, last line first, until it
     // returns false. A missing or unreadable file gives no lines.
     static void forEachLineFromEnd(const std::filesystem::path& path,
                                    const std::function<bool(std::string_view line)>& visit);
+    // The same over the first `end` bytes of an open file.
+    static void forEachLineFromEnd(const File& file, off_t end,
+                                   const std::function<bool(std::string_view line)>& visit);
 
-    // The same, for the lines that hold a JSON object; lines that are not valid UTF-8, not valid JSON,
-    // nested deeper than BoundedJson allows or not an object are skipped.
+    // The same, for the lines that hold a JSON object (see record()).
     static void forEachRecordFromEnd(const std::filesystem::path& path,
                                      const std::function<bool(const nlohmann::json& record)>& visit);
+    static void forEachRecordFromEnd(const File& file, off_t end,
+                                     const std::function<bool(const nlohmann::json& record)>& visit);
+
+    // The record a line holds; nothing for a line that is not valid UTF-8, not valid JSON, nested
+    // deeper than BoundedJson allows or not an object.
+    static std::optional<nlohmann::json> record(std::string_view line);
 };
 
 }  // namespace kestrine

@@ -1,7 +1,6 @@
 #include "core/transcript/TranscriptProbes.h"
 
 #include <nlohmann/json.hpp>
-#include <vector>
 
 #include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptContent.h"
@@ -18,61 +17,70 @@ std::string joinedText(const json& message) {
 
 }  // namespace
 
+std::optional<std::string> TranscriptProbes::typedPrompt(const json& record) {
+    if (!TranscriptContent::hasType(record, "user")) return std::nullopt;
+    const json* message = TranscriptContent::message(record);
+    if (!message) return std::nullopt;
+    std::string text = joinedText(*message);
+    if (text.empty() || text.front() == '[') return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> TranscriptProbes::replyText(const json& record) {
+    if (!TranscriptContent::hasType(record, "assistant")) return std::nullopt;
+    const json* message = TranscriptContent::message(record);
+    if (!message) return std::nullopt;
+    std::string text = joinedText(*message);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<bool> TranscriptProbes::asksUser(const json& record) {
+    if (!TranscriptContent::hasType(record, "assistant")) return std::nullopt;
+    const json* message = TranscriptContent::message(record);
+    if (!message) return std::nullopt;
+    const json* items = TranscriptContent::items(*message);
+    if (!items) return false;
+    const std::string* lastText = nullptr;
+    for (const auto& item : *items) {
+        const std::string* name = TranscriptContent::stringMember(item, "name");
+        if (TranscriptContent::hasType(item, "tool_use") && name && *name == "AskUserQuestion") return true;
+        const std::string* text = TranscriptContent::stringMember(item, "text");
+        if (TranscriptContent::hasType(item, "text") && text) lastText = text;
+    }
+    if (!lastText) return false;
+    const std::string last = Text::trimWhitespaceAndNewlines(*lastText);
+    return !last.empty() && last.back() == '?';
+}
+
 std::optional<std::string> TranscriptProbes::lastUserPrompt(const std::string& path) {
     std::optional<std::string> prompt;
     if (path.empty()) return prompt;
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!TranscriptContent::hasType(record, "user")) return true;
-        const json* message = TranscriptContent::message(record);
-        if (!message) return true;
-        std::string text = joinedText(*message);
-        if (text.empty() || text.front() == '[') return true;
-        prompt = std::move(text);
-        return false;
+        prompt = typedPrompt(record);
+        return !prompt;
     });
     return prompt;
 }
 
 std::string TranscriptProbes::lastAssistantMessage(const std::string& path) {
-    std::string reply;
-    if (path.empty()) return reply;
+    std::optional<std::string> reply;
+    if (path.empty()) return "";
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!TranscriptContent::hasType(record, "assistant")) return true;
-        const json* message = TranscriptContent::message(record);
-        if (!message) return true;
-        reply = joinedText(*message);
-        return reply.empty();
+        reply = replyText(record);
+        return !reply;
     });
-    return reply;
+    return reply.value_or("");
 }
 
 bool TranscriptProbes::transcriptHasPendingQuestion(const std::string& path) {
-    bool pending = false;
-    if (path.empty()) return pending;
+    std::optional<bool> pending;
+    if (path.empty()) return false;
     JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
-        if (!TranscriptContent::hasType(record, "assistant")) return true;
-        const json* message = TranscriptContent::message(record);
-        if (!message) return true;
-        // This record decides, whatever it holds.
-        const json* items = TranscriptContent::items(*message);
-        if (!items) return false;
-        std::vector<std::string> texts;
-        for (const auto& item : *items) {
-            const std::string* name = TranscriptContent::stringMember(item, "name");
-            if (TranscriptContent::hasType(item, "tool_use") && name && *name == "AskUserQuestion") {
-                pending = true;
-                return false;
-            }
-            const std::string* text = TranscriptContent::stringMember(item, "text");
-            if (TranscriptContent::hasType(item, "text") && text) texts.push_back(*text);
-        }
-        if (!texts.empty()) {
-            const std::string last = Text::trimWhitespaceAndNewlines(texts.back());
-            pending = !last.empty() && last.back() == '?';
-        }
-        return false;
+        pending = asksUser(record);
+        return !pending;
     });
-    return pending;
+    return pending.value_or(false);
 }
 
 std::string TranscriptProbes::filterGenericMessage(const std::string& text) {

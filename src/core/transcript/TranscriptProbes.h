@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ public:
     static bool transcriptHasPendingQuestion(const std::string& path);
     // Empty when `text` is one of Claude Code's generic phrases ("Claude needs your permission", ...).
     static std::string filterGenericMessage(const std::string& text);
+
+    // What one record says for each question; every reader of these answers, from the end or
+    // record by record from the start, decides with these.
+    // The prompt, when the record is one the user typed.
+    static std::optional<std::string> typedPrompt(const nlohmann::json& record);
+    // The reply's text, when the record is a reply of the agent with any text.
+    static std::optional<std::string> replyText(const nlohmann::json& record);
+    // Whether the reply asks the user something, when the record is a reply of the agent (the
+    // latest reply decides, whatever it holds); nothing for any other record.
+    static std::optional<bool> asksUser(const nlohmann::json& record);
 };
 
 }  // namespace kestrine
