@@ -102,7 +102,6 @@ void HookConnection::onBody(beast::error_code error) {
         replied->store(true);
         self->post([self, reply = std::move(reply)] { self->send(reply); });
     };
-    exchange.onServerThread = [self](std::function<void()> step) { self->post(std::move(step)); };
     try {
         // Only hooks come from an agent; the panel toggle comes from our own command line.
         if (HookRoutes::requiresToken(route_) && route_ != HookRoutes::Route::panelToggle)

@@ -6,6 +6,7 @@
 #include "core/models/PendingRequest.h"
 #include "core/store/RequestStore.h"
 #include "core/transcript/TranscriptProbes.h"
+#include "server/SessionLanes.h"
 #include "core/util/Log.h"
 #include "core/util/Utf8.h"
 #include "core/util/Uuid.h"
@@ -18,8 +19,15 @@ const HookRoutes::Reply serverError{500, "", ""};
 
 }  // namespace
 
-HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock)
-    : store_(store), mainQueue_(mainQueue), clock_(clock) {}
+HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock, TranscriptReader readTranscript)
+    : store_(store),
+      mainQueue_(mainQueue),
+      clock_(clock),
+      transcripts_(readTranscript ? nullptr : std::make_unique<TranscriptIndex>()),
+      readTranscript_(std::move(readTranscript)),
+      lanes_(std::make_unique<SessionLanes>()) {}
+
+HookRoutes::~HookRoutes() = default;
 
 std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::string_view path) {
     if (method == "GET") {
@@ -73,6 +81,17 @@ void HookRoutes::noteAgent(const std::string& sessionId, const std::optional<Age
     mainQueue_.post([&store, sessionId, agent = *agent] { store.noteAgent(sessionId, agent); });
 }
 
+bool HookRoutes::hasWorkInFlight() const { return lanes_->busy(); }
+
+void HookRoutes::inLane(const std::string& sessionId, std::function<void()> work) const {
+    lanes_->run(sessionId, std::move(work));
+}
+
+TranscriptSummary HookRoutes::readTranscript(const std::optional<std::string>& path) const {
+    if (readTranscript_) return readTranscript_(path.value_or(""));
+    return transcripts_->summary(path.value_or(""));
+}
+
 void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) const {
     auto input = HookInput::decode(body);
     if (!input) return exchange.reply(serverError);
@@ -80,24 +99,32 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
     Log::line("[HookServer] Decoded: tool=" + input->toolName.value_or("nil") + ", session=" + input->sessionId);
     Log::line("[HookServer] PermissionRequest raw body: " + Utf8::sanitized(body));
 
-    const std::string path = input->transcriptPath.value_or("");
-    auto lastPrompt = TranscriptProbes::lastUserPrompt(path);
-
     // The answer travels back through this one-shot continuation, which the store calls exactly once.
     auto reply = exchange.reply;
     PendingRequest::Continuation continuation = [reply](const HookResponse& response) {
         reply({200, "application/json", response.json});
     };
-    RequestStore& store = store_;
-    const Clock& clock = clock_;
-    mainQueue_.post([&store, &clock, input = std::move(*input), path, lastPrompt = std::move(lastPrompt),
-                     continuation = std::move(continuation)]() mutable {
-        store.trackSession(input.sessionId, input.cwd, lastPrompt);
-        auto request = std::make_shared<PendingRequest>(
-            Uuid::random(), input.sessionId, input.cwd, input.toolName.value_or("Unknown"),
-            input.toolInput.value_or(std::map<std::string, AnyCodable>{}), path,
-            std::move(input.permissionSuggestions), clock.now(), std::move(continuation));
-        store.addRequest(std::move(request));
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
+        const std::string path = input.transcriptPath.value_or("");
+        auto lastPrompt = readTranscript(path).lastUserPrompt;
+        RequestStore& store = store_;
+        const Clock& clock = clock_;
+        try {
+            mainQueue_.post([&store, &clock, input = std::move(input), path, lastPrompt = std::move(lastPrompt),
+                             continuation = std::move(continuation)]() mutable {
+                store.trackSession(input.sessionId, input.cwd, lastPrompt);
+                auto request = std::make_shared<PendingRequest>(
+                    Uuid::random(), input.sessionId, input.cwd, input.toolName.value_or("Unknown"),
+                    input.toolInput.value_or(std::map<std::string, AnyCodable>{}), path,
+                    std::move(input.permissionSuggestions), clock.now(), std::move(continuation));
+                store.addRequest(std::move(request));
+            });
+        } catch (...) {
+            // Never reaching the store, the request would hold its agent until the agent gives up.
+            reply(serverError);
+            throw;
+        }
     });
 }
 
@@ -110,7 +137,6 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
     if (receivedType != "permission_prompt" && receivedType != "idle_prompt" && receivedType != "elicitation_dialog") {
         return exchange.reply(emptyOk);
     }
-    const std::string path = input->transcriptPath.value_or("");
     std::string message;
     if (input->notificationMessage) {
         message = *input->notificationMessage;
@@ -120,17 +146,25 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
         message = *input->question;
     }
     message = TranscriptProbes::filterGenericMessage(message);
-    const std::string title = TranscriptProbes::filterGenericMessage(input->title.value_or(""));
-
-    std::string type = receivedType;
-    if (type == "idle_prompt" && !TranscriptProbes::transcriptHasPendingQuestion(path)) {
-        if (message.empty()) message = TranscriptProbes::lastAssistantMessage(path);
-        type = "stop";
-    }
-    // A permission prompt accompanies a request of the session; it leaves the session's other entries.
-    postEntry({Uuid::random(), input->sessionId, input->cwd, type, message, title, path, clock_.now()},
-              receivedType != "permission_prompt");
+    std::string title = TranscriptProbes::filterGenericMessage(input->title.value_or(""));
     exchange.reply(emptyOk);
+
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, [this, input = std::move(*input), receivedType, message = std::move(message),
+                       title = std::move(title)]() mutable {
+        const std::string path = input.transcriptPath.value_or("");
+        std::string type = receivedType;
+        if (type == "idle_prompt") {
+            const TranscriptSummary transcript = readTranscript(path);
+            if (!transcript.pendingQuestion) {
+                if (message.empty()) message = transcript.lastAssistantMessage;
+                type = "stop";
+            }
+        }
+        // A permission prompt accompanies a request of the session; it leaves the session's other entries.
+        postEntry({Uuid::random(), input.sessionId, input.cwd, type, message, title, path, clock_.now()},
+                  receivedType != "permission_prompt");
+    });
 }
 
 void HookRoutes::postEntry(NotificationEntry entry, bool clearSession) const {
@@ -145,58 +179,63 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Stop");
     if (!input) return exchange.reply(serverError);
     noteAgent(input->sessionId, exchange.agent);
-    const std::string path = input->transcriptPath.value_or("");
-    const bool pendingQuestion = TranscriptProbes::transcriptHasPendingQuestion(path);
-    postEntry({Uuid::random(), input->sessionId, input->cwd, pendingQuestion ? "idle_prompt" : "stop",
-               input->lastAssistantMessage.value_or(""), "", path, clock_.now()},
-              true);
     exchange.reply(emptyOk);
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, [this, input = std::move(*input)] {
+        const std::string path = input.transcriptPath.value_or("");
+        const bool pendingQuestion = readTranscript(path).pendingQuestion;
+        // The turn is over: whatever the session still asks was answered in its terminal, where a
+        // late answer from here would be ignored. Its requests leave the panel at once.
+        RequestStore& store = store_;
+        mainQueue_.post([&store, sessionId = input.sessionId] { store.denyStaleRequests(sessionId); });
+        postEntry({Uuid::random(), input.sessionId, input.cwd, pendingQuestion ? "idle_prompt" : "stop",
+                   input.lastAssistantMessage.value_or(""), "", path, clock_.now()},
+                  true);
+    });
 }
 
 void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PostToolUseFailure");
     if (!input) return exchange.reply(serverError);
     noteAgent(input->sessionId, exchange.agent);
+    exchange.reply(emptyOk);
     const std::string errorText = input->error ? *input->error : input->toolResult.value_or("Unknown error");
     const std::string message = "**" + input->toolName.value_or("Unknown") + "** failed:\n\n" + errorText;
     // The session is cleared even when tool errors are switched off and the store drops the entry.
-    postEntry({Uuid::random(), input->sessionId, input->cwd, "tool_error", message, "",
-               input->transcriptPath.value_or(""), clock_.now()},
-              true);
-    exchange.reply(emptyOk);
+    NotificationEntry entry{Uuid::random(), input->sessionId, input->cwd, "tool_error", message, "",
+                            input->transcriptPath.value_or(""), clock_.now()};
+    inLane(input->sessionId, [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
 }
 
 void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "SessionEnd");
     if (!input) return exchange.reply(serverError);
-    RequestStore& store = store_;
-    mainQueue_.post([&store, sessionId = input->sessionId] {
-        store.removeNonPassiveNotifications(sessionId);
-        store.denyStaleRequests(sessionId);
-        store.removeSession(sessionId);
-    });
     exchange.reply(emptyOk);
+    RequestStore& store = store_;
+    inLane(input->sessionId, [this, &store, sessionId = input->sessionId] {
+        mainQueue_.post([&store, sessionId] {
+            store.removeNonPassiveNotifications(sessionId);
+            store.denyStaleRequests(sessionId);
+            store.removeSession(sessionId);
+        });
+    });
 }
 
 void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PreToolUse");
     if (!input) return exchange.reply(serverError);
     noteAgent(input->sessionId, exchange.agent);
-    // The transcript is read only while the session has no prompt yet, so the common event (a tool
-    // about to run) costs no file read. The store is asked on the main thread, the file read here.
-    RequestStore& store = store_;
-    MainQueue& mainQueue = mainQueue_;
-    auto shared = std::make_shared<HookInput>(std::move(*input));
-    mainQueue_.post([&store, &mainQueue, shared, exchange]() {
-        const bool needsPrompt = store.needsPrompt(shared->sessionId);
-        exchange.onServerThread([&store, &mainQueue, shared, exchange, needsPrompt]() {
-            std::optional<std::string> lastPrompt;
-            if (needsPrompt) lastPrompt = TranscriptProbes::lastUserPrompt(shared->transcriptPath.value_or(""));
-            mainQueue.post([&store, shared, lastPrompt = std::move(lastPrompt)]() mutable {
-                store.removeNotifications(shared->sessionId);
-                store.trackSession(shared->sessionId, shared->cwd, std::move(lastPrompt));
-            });
-            exchange.reply(emptyOk);
+    exchange.reply(emptyOk);
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, [this, input = std::move(*input)]() mutable {
+        // The index makes this read cost only what the transcript gained since the session's last
+        // hook; the store keeps the prompt only until it knows one.
+        auto lastPrompt = readTranscript(input.transcriptPath).lastUserPrompt;
+        RequestStore& store = store_;
+        mainQueue_.post([&store, sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
+                         lastPrompt = std::move(lastPrompt)]() mutable {
+            store.removeNotifications(sessionId);
+            store.trackSession(sessionId, cwd, store.needsPrompt(sessionId) ? std::move(lastPrompt) : std::nullopt);
         });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,15 +9,19 @@
 #include "core/models/AgentIdentity.h"
 #include "core/models/HookInput.h"
 #include "core/models/NotificationEntry.h"
+#include "core/transcript/TranscriptIndex.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 
 namespace kestrine {
 
 class RequestStore;
+class SessionLanes;
 
-// What each hook route does. Runs on the server's thread; everything that touches the store is
-// posted to the main queue. Knows nothing about sockets: the connection hands it a body and a way to
+// What each hook route does. Runs on the server's thread, which only decodes and answers: a route
+// whose answer does not depend on the store answers at once, and the rest of its work (reading the
+// transcript, then the store's part on the main queue) runs in the session's lane, in the order the
+// session's hooks came. Knows nothing about sockets: the connection hands it a body and a way to
 // answer.
 class HookRoutes {
 public:
@@ -40,13 +45,15 @@ public:
     struct Exchange {
         // Sends the answer; safe to call from any thread, at most once.
         std::function<void(Reply)> reply;
-        // Runs a step back on the connection's own thread.
-        std::function<void(std::function<void()>)> onServerThread;
         // Where the agent that posted runs, when the connection could tell.
         std::optional<AgentIdentity> agent;
     };
 
-    HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock);
+    using TranscriptReader = std::function<TranscriptSummary(const std::string& path)>;
+
+    // Without a reader, transcripts are read through an index of their own.
+    HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock, TranscriptReader readTranscript = {});
+    ~HookRoutes();
 
     static std::optional<Route> find(std::string_view method, std::string_view path);
     // Hook routes and the panel toggle answer only senders that carry the per-user token; the health
@@ -57,11 +64,17 @@ public:
     void begin(Route route) const;
     // Called with the complete body.
     void handle(Route route, std::string body, Exchange exchange) const;
+    // Whether work handed to a session's lane has yet to finish.
+    bool hasWorkInFlight() const;
 
 private:
     std::optional<HookInput> decodeInput(const std::string& body, const char* label) const;
     // Tells the store where the session's agent runs (on the main thread, ahead of what follows).
     void noteAgent(const std::string& sessionId, const std::optional<AgentIdentity>& agent) const;
+    // Runs `work` in the session's lane.
+    void inLane(const std::string& sessionId, std::function<void()> work) const;
+    // What the routes read of a transcript, from the lane.
+    TranscriptSummary readTranscript(const std::optional<std::string>& path) const;
     // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
     void postEntry(NotificationEntry entry, bool clearSession) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;
@@ -75,6 +88,10 @@ private:
     RequestStore& store_;
     MainQueue& mainQueue_;
     const Clock& clock_;
+    const std::unique_ptr<TranscriptIndex> transcripts_;
+    const TranscriptReader readTranscript_;
+    // Last: its threads stop before what their work uses goes.
+    const std::unique_ptr<SessionLanes> lanes_;
 };
 
 }  // namespace kestrine

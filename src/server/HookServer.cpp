@@ -39,7 +39,7 @@ std::string describe(const tcp::endpoint& endpoint) {
 }  // namespace
 
 HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options)
-    : context_(std::make_shared<net::io_context>(1)), routes_(store, mainQueue, clock), options_(std::move(options)) {}
+    : context_(std::make_shared<net::io_context>(1)), routes_(store, mainQueue, clock, options.readTranscript), options_(std::move(options)) {}
 
 HookServer::~HookServer() { stop(); }
 

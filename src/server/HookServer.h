@@ -26,6 +26,8 @@ public:
         unsigned short port = 19485;
         bool alsoIpv6Loopback = true;
         HookConnection::Settings connection;
+        // How the routes read a transcript; empty: through the server's own transcript index.
+        HookRoutes::TranscriptReader readTranscript;
     };
 
     HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options);
@@ -42,6 +44,9 @@ public:
     Status start();
     // Safe from any thread.
     void stop();
+
+    // Whether work of a hook that was already answered has yet to reach the main queue.
+    bool hasWorkInFlight() const { return routes_.hasWorkInFlight(); }
 
     // The bound port (useful when the options asked for port 0).
     unsigned short port() const { return boundPort_; }

@@ -86,8 +86,10 @@ protected:
         return std::async(std::launch::async, [this, target, payload, headers] { return peer->post(target, payload, headers); });
     }
 
+    // The answer, once the work the exchange left in its session's lane has reached the store.
     PeerResponse await(std::future<PeerResponse>& future) {
-        EXPECT_TRUE(queue.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_TRUE(queue.runUntil(
+            [&] { return future.wait_for(0s) == std::future_status::ready && !server.hasWorkInFlight(); }));
         PeerResponse response = future.get();
         queue.runPending();
         return response;
@@ -242,14 +244,37 @@ TEST_F(HookServerTest, SessionEndDeniesItsRequestKeepsPassiveEntriesAndForgetsTh
     ASSERT_TRUE(waitForRequests(1));
     // A request clears the session's entries; a passive one arriving while it waits is kept.
     EXPECT_TRUE(store.notifications().empty());
-    post("/hooks/stop", body("s1", R"(,"last_assistant_message":"All done")"));
+    post("/hooks/post-tool-use-failure", body("s1", R"(,"tool_name":"Read")"));
     ASSERT_EQ(store.notifications().size(), 1u);
+    ASSERT_EQ(store.pendingRequests().size(), 1u);
 
     EXPECT_EQ(post("/hooks/session-end", body("s1")).status, 200u);
     EXPECT_EQ(await(request).body, denyJson);
     EXPECT_TRUE(store.pendingRequests().empty());
     EXPECT_EQ(store.notifications().size(), 1u);
     EXPECT_EQ(store.sessions().count("s1"), 0u);
+}
+
+// Claude Code shows its own dialog beside ours; once the user answered there, the turn goes on and
+// a Stop of the session proves nothing it asked for is still waiting.
+TEST_F(HookServerTest, AStopRetiresTheRequestsOfItsSessionOnly) {
+    auto answeredInTheTerminal = postAsync("/hooks/permission-request", body("s1", R"(,"tool_name":"Bash")"));
+    ASSERT_TRUE(waitForRequests(1));
+    auto otherSession = postAsync("/hooks/permission-request", body("s2", R"(,"tool_name":"Edit")"));
+    ASSERT_TRUE(waitForRequests(2));
+
+    EXPECT_EQ(post("/hooks/stop", body("s1", R"(,"last_assistant_message":"Done.")")).status, 200u);
+    EXPECT_EQ(await(answeredInTheTerminal).body, denyJson);
+    ASSERT_EQ(store.pendingRequests().size(), 1u);
+    EXPECT_EQ(store.pendingRequests().front()->sessionId, "s2");
+    EXPECT_EQ(otherSession.wait_for(20ms), std::future_status::timeout);
+    // The stop itself is shown, now that nothing of the session waits.
+    ASSERT_EQ(store.notifications().size(), 1u);
+    EXPECT_EQ(store.notifications()[0].notificationType, "stop");
+    EXPECT_EQ(store.notifications()[0].message, "Done.");
+
+    store.pendingRequests().front()->respond(PermissionBehavior::allow);
+    EXPECT_EQ(await(otherSession).body, allowJson);
 }
 
 TEST_F(HookServerTest, NotificationTypesAndTheGenericTextFilter) {
@@ -356,23 +381,59 @@ TEST_F(HookServerTest, ARequestWhoseClientHungUpStaysPendingUntilAnswered) {
     EXPECT_EQ(peer->get("/health").status, 200u);
 }
 
-TEST_F(HookServerTest, AnExceptionOnTheServerThreadIsLoggedAndServingGoesOn) {
+TEST_F(HookServerTest, AnExceptionInARouteOrALaneIsLoggedAndServingGoesOn) {
     // Thrown while a route handles its body: that exchange is answered 500.
     serverQueue.accepted = 0;
-    EXPECT_EQ(post("/hooks/stop", body("s1")).status, 500u);
-    EXPECT_TRUE(log.contains("[HookServer] /hooks/stop failed: main queue out of memory"));
+    EXPECT_EQ(post("/panel/toggle", "").status, 500u);
+    EXPECT_TRUE(log.contains("[HookServer] /panel/toggle failed: main queue out of memory"));
 
-    // Thrown by a later step of an exchange, outside any route: the connection closes unanswered.
-    serverQueue.accepted = 1;
-    EXPECT_EQ(post("/hooks/pre-tool-use", body("s1")).status, 0u);
-    // The connection closes while the exception unwinds, before the loop's guard writes the line.
-    EXPECT_TRUE(test::eventually([&] { return log.contains("[HookServer] Error on the server thread: main queue out of memory"); }));
+    // Thrown in the session's lane after an event was answered: logged, and the lane goes on.
+    EXPECT_EQ(post("/hooks/stop", body("s1")).status, 200u);
+    EXPECT_TRUE(log.contains("[HookServer] Error on a worker thread: main queue out of memory"));
+    // A request that cannot reach the store is answered 500 instead of being held with nobody to see it.
+    EXPECT_EQ(post("/hooks/permission-request", body("s1", R"(,"tool_name":"Bash")")).status, 500u);
 
     serverQueue.accepted = -1;
     EXPECT_EQ(peer->get("/health").status, 200u);
     EXPECT_EQ(post("/hooks/stop", body("s2", R"(,"last_assistant_message":"Done.")")).status, 200u);
     ASSERT_EQ(store.notifications().size(), 1u);
     EXPECT_EQ(store.notifications()[0].sessionId, "s2");
+}
+
+// The server's loop only deals with sockets: a transcript that takes long to read (a first read of a
+// long session) holds up neither the health check nor another session, not even its store work.
+TEST(HookServerLanes, ASlowTranscriptReadHoldsUpNeitherHealthNorAnotherSession) {
+    test::StoreEnvironment environment;
+    test::LogCapture log;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading{false};
+    HookServer::Options options = HookServerTest::options();
+    options.readTranscript = [&](const std::string& path) {
+        if (path == "/slow.jsonl") {
+            reading = true;
+            released.wait();
+        }
+        return TranscriptSummary{};
+    };
+    HookServer server(environment.store, environment.queue, environment.queue, options);
+    ASSERT_TRUE(server.bind().ok());
+    std::thread thread([&] { server.run(); });
+    test::TestPeer slowSession(server.port(), token), otherSession(server.port(), token);
+
+    EXPECT_EQ(slowSession.post("/hooks/stop", body("s1", R"(,"transcript_path":"/slow.jsonl")")).status, 200u);
+    ASSERT_TRUE(test::eventually([&] { return reading.load(); }));
+
+    EXPECT_EQ(otherSession.get("/health").status, 200u);
+    EXPECT_EQ(otherSession.post("/hooks/pre-tool-use", body("s2", R"(,"transcript_path":"/other.jsonl")")).status, 200u);
+    EXPECT_TRUE(environment.queue.runUntil([&] { return environment.store.sessions().count("s2") == 1; }));
+    EXPECT_TRUE(environment.store.notifications().empty()) << "the slow session's stop arrived before its read ended";
+
+    release.set_value();
+    EXPECT_TRUE(environment.queue.runUntil([&] { return environment.store.notifications().size() == 1; }));
+    EXPECT_EQ(environment.store.notifications()[0].sessionId, "s1");
+    server.stop();
+    thread.join();
 }
 
 // A connection waiting for its next request belongs to the server: when the server goes, so does the

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <optional>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace kestrine {
+
+// Where the hook routes do the work that may read files, so that the server's event loop only ever
+// deals with sockets and bodies: a few threads, and one lane per session. A session's work runs in
+// the order it was handed in, one piece at a time, so what it posts to the main thread arrives in
+// that order too; other sessions' work runs beside it and never waits for it.
+class SessionLanes {
+public:
+    explicit SessionLanes(std::size_t threads = 2);
+    // Waits for the work that is running; work not yet started is dropped.
+    ~SessionLanes();
+    SessionLanes(const SessionLanes&) = delete;
+    SessionLanes& operator=(const SessionLanes&) = delete;
+
+    // Safe from any thread. Work that throws is logged and the lane goes on.
+    void run(const std::string& sessionId, std::function<void()> work);
+    // Whether any lane has work queued or running.
+    bool busy() const;
+
+private:
+    using Strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
+    struct Lane {
+        Strand strand;
+        std::size_t queued = 0;
+    };
+
+    void finished(const std::string& sessionId);
+
+    boost::asio::thread_pool pool_;
+    mutable std::mutex mutex_;
+    // Only sessions with work queued or running have a lane: an idle session needs no order kept.
+    std::unordered_map<std::string, Lane> lanes_;
+};
+
+}  // namespace kestrine
