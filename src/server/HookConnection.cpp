@@ -1,7 +1,7 @@
 #include "server/HookConnection.h"
 
 #include <atomic>
-#include <boost/asio/post.hpp>
+#include <boost/asio/dispatch.hpp>
 
 #include "core/util/Log.h"
 
@@ -11,6 +11,8 @@ namespace http = beast::http;
 namespace net = boost::asio;
 
 namespace {
+
+constexpr std::size_t readRoom = 8 * 1024;
 
 bool sameSecret(std::string_view given, std::string_view expected) {
     // Compare every byte whatever the first mismatch, so timing tells nothing about the token.
@@ -29,7 +31,10 @@ std::string_view pathOf(std::string_view target) {
 
 HookConnection::HookConnection(net::ip::tcp::socket socket, std::weak_ptr<net::io_context> context,
                                const HookRoutes& routes, const Settings& settings)
-    : context_(std::move(context)), stream_(std::move(socket)), routes_(routes), settings_(settings) {}
+    : context_(std::move(context)), stream_(std::move(socket)), routes_(routes), settings_(settings) {
+    // Room for a whole hook's head and body: a request then arrives in one read, not two.
+    buffer_.reserve(readRoom);
+}
 
 void HookConnection::start() { readHead(); }
 
@@ -100,12 +105,12 @@ void HookConnection::onBody(beast::error_code error) {
     HookRoutes::Exchange exchange;
     exchange.reply = [self, replied](HookRoutes::Reply reply) {
         replied->store(true);
-        self->post([self, reply = std::move(reply)] { self->send(reply); });
+        self->onServerThread([self, reply = std::move(reply)] { self->send(reply); });
     };
     try {
         // Only hooks come from an agent; the panel toggle comes from our own command line.
         if (HookRoutes::requiresToken(route_) && route_ != HookRoutes::Route::panelToggle)
-            exchange.agent = agent();
+            exchange.agent = agentLookup();
         routes_.handle(route_, parser_->release().body(), std::move(exchange));
     } catch (const std::exception& error) {
         // Out of memory, most likely. This exchange fails; the server goes on with the others.
@@ -117,25 +122,27 @@ void HookConnection::onBody(beast::error_code error) {
     }
 }
 
-const std::optional<AgentIdentity>& HookConnection::agent() {
-    if (identified_ || !settings_.identify)
-        return agent_;
-    identified_ = true;
+std::shared_ptr<AgentLookup> HookConnection::agentLookup() {
+    if (agentLookup_ || !settings_.identify) return agentLookup_;
     beast::error_code localError, peerError;
     const auto local = stream_.socket().local_endpoint(localError);
     const auto peer = stream_.socket().remote_endpoint(peerError);
-    if (localError || peerError)
-        return agent_;
-    agent_ = settings_.identify({local.address().to_string(), local.port(), peer.address().to_string(), peer.port()});
-    Log::line("[HookServer] agent at the other end: " + (agent_ ? agent_->describe() : std::string("unknown")));
-    return agent_;
+    if (localError || peerError) return agentLookup_;
+    agentLookup_ = std::make_shared<AgentLookup>(
+        [identify = settings_.identify, connection = ProcessInspector::Connection{local.address().to_string(), local.port(),
+                                                                                  peer.address().to_string(), peer.port()}] {
+            std::optional<AgentIdentity> agent = identify(connection);
+            Log::line("[HookServer] agent at the other end: " + (agent ? agent->describe() : std::string("unknown")));
+            return agent;
+        });
+    return agentLookup_;
 }
 
-void HookConnection::post(std::function<void()> step) {
+void HookConnection::onServerThread(std::function<void()> step) {
     // Holding the loop while posting keeps it from going in between; once it has gone, nobody is
     // left to send the answer to.
     if (const auto context = context_.lock())
-        net::post(stream_.get_executor(), std::move(step));
+        net::dispatch(stream_.get_executor(), std::move(step));
 }
 
 void HookConnection::send(const HookRoutes::Reply& reply) {

@@ -11,6 +11,7 @@
 
 #include "core/models/AgentIdentity.h"
 #include "core/terminal/ProcessInspector.h"
+#include "server/AgentLookup.h"
 #include "server/HookRoutes.h"
 
 namespace kestrine {
@@ -24,8 +25,9 @@ public:
         std::string token;
         std::chrono::seconds ioTimeout{30};
         std::size_t bodyLimit = 1024 * 1024;
-        // Finds out where the agent at the other end runs; asked once per connection, on its first
-        // hook (Claude Code keeps its connections open, so that is rarely more than once a session).
+        // Finds out where the agent at the other end runs; asked at most once per connection, off the
+        // server thread, when a hook first wants it (Claude Code keeps its connections open, so that
+        // is rarely more than once a session).
         std::function<std::optional<AgentIdentity>(const ProcessInspector::Connection&)> identify;
     };
 
@@ -41,15 +43,18 @@ private:
     void onHead(boost::beast::error_code error);
     void readBody();
     void onBody(boost::beast::error_code error);
-    // Runs `step` on the server thread, from any thread; nothing happens once the server has gone.
-    void post(std::function<void()> step);
+    // Runs `step` on the server thread, from any thread: at once when called there, else queued.
+    // Nothing happens once the server has gone.
+    void onServerThread(std::function<void()> step);
     void send(const HookRoutes::Reply& reply);
     void onSent(boost::beast::error_code error);
     void refuseTooLarge();
     void drain();
     void close();
     bool hasValidToken() const;
-    const std::optional<AgentIdentity>& agent();
+    // Where the agent at the other end runs, for every hook of the connection; null when the
+    // connection cannot tell.
+    std::shared_ptr<AgentLookup> agentLookup();
 
     // The server's event loop, while there is one: a parked exchange answered after the server has
     // gone finds it expired and drops the answer. Owning it here would make a cycle through the
@@ -67,8 +72,7 @@ private:
     bool draining_ = false;
     std::size_t drained_ = 0;
     std::shared_ptr<void> response_;  // the message being written
-    bool identified_ = false;
-    std::optional<AgentIdentity> agent_;
+    std::shared_ptr<AgentLookup> agentLookup_;
 };
 
 }  // namespace kestrine

@@ -6,6 +6,7 @@
 #include "core/models/PendingRequest.h"
 #include "core/store/RequestStore.h"
 #include "core/transcript/TranscriptProbes.h"
+#include "server/AgentLookup.h"
 #include "server/SessionLanes.h"
 #include "core/util/Log.h"
 #include "core/util/Utf8.h"
@@ -75,16 +76,32 @@ std::optional<HookInput> HookRoutes::decodeInput(const std::string& body, const 
     return HookInput::decode(body);
 }
 
-void HookRoutes::noteAgent(const std::string& sessionId, const std::optional<AgentIdentity>& agent) const {
-    if (!agent || sessionId.empty()) return;
-    RequestStore& store = store_;
-    mainQueue_.post([&store, sessionId, agent = *agent] { store.noteAgent(sessionId, agent); });
-}
-
 bool HookRoutes::hasWorkInFlight() const { return lanes_->busy(); }
 
-void HookRoutes::inLane(const std::string& sessionId, std::function<void()> work) const {
-    lanes_->run(sessionId, std::move(work));
+void HookRoutes::inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
+                        std::function<void()> work) const {
+    std::shared_ptr<AgentLookup> agent = exchange.agent;
+    const bool answerNow = answer && !(agent && !agent->done());
+    std::function<void()> answerLater;
+    if (answer && !answerNow) answerLater = [reply = exchange.reply, answer = *answer] { reply(answer); };
+    // Queued before the answer goes: whoever got the answer finds the work already under way.
+    lanes_->run(sessionId, [this, sessionId, agent = std::move(agent), answerLater = std::move(answerLater),
+                            work = std::move(work)] {
+        try {
+            if (agent && !sessionId.empty()) {
+                if (const std::optional<AgentIdentity>& identity = agent->get()) {
+                    RequestStore& store = store_;
+                    mainQueue_.post([&store, sessionId, identity = *identity] { store.noteAgent(sessionId, identity); });
+                }
+            }
+        } catch (const std::exception& error) {
+            // Where the agent runs only helps to reach it later: the hook's own work goes on.
+            Log::line(std::string("[HookServer] Could not note where the agent runs: ") + error.what());
+        }
+        if (answerLater) answerLater();
+        work();
+    });
+    if (answerNow) exchange.reply(*answer);
 }
 
 TranscriptSummary HookRoutes::readTranscript(const std::optional<std::string>& path) const {
@@ -95,7 +112,6 @@ TranscriptSummary HookRoutes::readTranscript(const std::optional<std::string>& p
 void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) const {
     auto input = HookInput::decode(body);
     if (!input) return exchange.reply(serverError);
-    noteAgent(input->sessionId, exchange.agent);
     Log::line("[HookServer] Decoded: tool=" + input->toolName.value_or("nil") + ", session=" + input->sessionId);
     Log::line("[HookServer] PermissionRequest raw body: " + Utf8::sanitized(body));
 
@@ -105,7 +121,7 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
         reply({200, "application/json", response.json});
     };
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
+    inLane(sessionId, exchange, std::nullopt, [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
         const std::string path = input.transcriptPath.value_or("");
         auto lastPrompt = readTranscript(path).lastUserPrompt;
         RequestStore& store = store_;
@@ -131,11 +147,10 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
 void HookRoutes::notification(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Notification");
     if (!input) return exchange.reply(serverError);
-    noteAgent(input->sessionId, exchange.agent);
 
     const std::string receivedType = input->notificationType.value_or("unknown");
     if (receivedType != "permission_prompt" && receivedType != "idle_prompt" && receivedType != "elicitation_dialog") {
-        return exchange.reply(emptyOk);
+        return inLane(input->sessionId, exchange, emptyOk, [] {});
     }
     std::string message;
     if (input->notificationMessage) {
@@ -147,10 +162,9 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
     }
     message = TranscriptProbes::filterGenericMessage(message);
     std::string title = TranscriptProbes::filterGenericMessage(input->title.value_or(""));
-    exchange.reply(emptyOk);
 
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, [this, input = std::move(*input), receivedType, message = std::move(message),
+    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input), receivedType, message = std::move(message),
                        title = std::move(title)]() mutable {
         const std::string path = input.transcriptPath.value_or("");
         std::string type = receivedType;
@@ -178,10 +192,8 @@ void HookRoutes::postEntry(NotificationEntry entry, bool clearSession) const {
 void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Stop");
     if (!input) return exchange.reply(serverError);
-    noteAgent(input->sessionId, exchange.agent);
-    exchange.reply(emptyOk);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, [this, input = std::move(*input)] {
+    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input)] {
         const std::string path = input.transcriptPath.value_or("");
         const bool pendingQuestion = readTranscript(path).pendingQuestion;
         // The turn is over: whatever the session still asks was answered in its terminal, where a
@@ -197,22 +209,19 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
 void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PostToolUseFailure");
     if (!input) return exchange.reply(serverError);
-    noteAgent(input->sessionId, exchange.agent);
-    exchange.reply(emptyOk);
     const std::string errorText = input->error ? *input->error : input->toolResult.value_or("Unknown error");
     const std::string message = "**" + input->toolName.value_or("Unknown") + "** failed:\n\n" + errorText;
     // The session is cleared even when tool errors are switched off and the store drops the entry.
     NotificationEntry entry{Uuid::random(), input->sessionId, input->cwd, "tool_error", message, "",
                             input->transcriptPath.value_or(""), clock_.now()};
-    inLane(input->sessionId, [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
+    inLane(input->sessionId, exchange, emptyOk, [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
 }
 
 void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "SessionEnd");
     if (!input) return exchange.reply(serverError);
-    exchange.reply(emptyOk);
     RequestStore& store = store_;
-    inLane(input->sessionId, [this, &store, sessionId = input->sessionId] {
+    inLane(input->sessionId, {exchange.reply, nullptr}, emptyOk, [this, &store, sessionId = input->sessionId] {
         mainQueue_.post([&store, sessionId] {
             store.removeNonPassiveNotifications(sessionId);
             store.denyStaleRequests(sessionId);
@@ -224,10 +233,8 @@ void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
 void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PreToolUse");
     if (!input) return exchange.reply(serverError);
-    noteAgent(input->sessionId, exchange.agent);
-    exchange.reply(emptyOk);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, [this, input = std::move(*input)]() mutable {
+    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input)]() mutable {
         // The index makes this read cost only what the transcript gained since the session's last
         // hook; the store keeps the prompt only until it knows one.
         auto lastPrompt = readTranscript(input.transcriptPath).lastUserPrompt;

@@ -6,16 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "core/models/AgentIdentity.h"
 #include "core/models/HookInput.h"
 #include "core/models/NotificationEntry.h"
 #include "core/transcript/TranscriptIndex.h"
+#include "core/util/BatchingMainQueue.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 
 namespace kestrine {
 
 class RequestStore;
+class AgentLookup;
 class SessionLanes;
 
 // What each hook route does. Runs on the server's thread, which only decodes and answers: a route
@@ -45,8 +46,8 @@ public:
     struct Exchange {
         // Sends the answer; safe to call from any thread, at most once.
         std::function<void(Reply)> reply;
-        // Where the agent that posted runs, when the connection could tell.
-        std::optional<AgentIdentity> agent;
+        // Where the agent that posted runs; null when the connection cannot tell.
+        std::shared_ptr<AgentLookup> agent;
     };
 
     using TranscriptReader = std::function<TranscriptSummary(const std::string& path)>;
@@ -69,10 +70,11 @@ public:
 
 private:
     std::optional<HookInput> decodeInput(const std::string& body, const char* label) const;
-    // Tells the store where the session's agent runs (on the main thread, ahead of what follows).
-    void noteAgent(const std::string& sessionId, const std::optional<AgentIdentity>& agent) const;
-    // Runs `work` in the session's lane.
-    void inLane(const std::string& sessionId, std::function<void()> work) const;
+    // Runs `work` in the session's lane, after telling the store where the session's agent runs
+    // when the exchange can say. `answer`, when given, is sent at once, or from the lane once the
+    // agent was found when finding it still has to search (the peer must still be there).
+    void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
+                std::function<void()> work) const;
     // What the routes read of a transcript, from the lane.
     TranscriptSummary readTranscript(const std::optional<std::string>& path) const;
     // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
@@ -86,7 +88,8 @@ private:
     void panelToggle(Exchange exchange) const;
 
     RequestStore& store_;
-    MainQueue& mainQueue_;
+    // Every store step goes through here, so that a burst of hooks wakes the main thread once.
+    mutable BatchingMainQueue mainQueue_;
     const Clock& clock_;
     const std::unique_ptr<TranscriptIndex> transcripts_;
     const TranscriptReader readTranscript_;

@@ -210,20 +210,50 @@ std::optional<int> ProcProcessInspector::processAtOtherEnd(const Connection& con
         // Another user's process is never trusted to say where an agent runs.
         if (uid != std::to_string(::getuid()) || inode == "0")
             return std::nullopt;
-        const std::string wanted = "socket:[" + inode + "]";
-        for (int pid : processIds()) {
-            const fs::path base = "/proc/" + std::to_string(pid);
-            if (pid == ::getpid() || !ownedByUser(base))
-                continue;
-            std::error_code error;
-            for (const auto& fd : fs::directory_iterator(base / "fd", error)) {
-                if (linkTarget(fd.path()) == wanted)
-                    return pid;
-            }
-        }
-        return std::nullopt;
+        return ownerOf("socket:[" + inode + "]");
     }
     return std::nullopt;
+}
+
+std::optional<int> ProcProcessInspector::ownerOf(const std::string& socket) const {
+    const auto holds = [&](int pid) {
+        const fs::path base = "/proc/" + std::to_string(pid);
+        if (pid == ::getpid() || !ownedByUser(base))
+            return false;
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator(base / "fd", error)) {
+            if (linkTarget(fd.path()) == socket)
+                return true;
+        }
+        return false;
+    };
+    std::deque<int> recent;
+    {
+        const std::lock_guard lock(mutex_);
+        recent = recentOwners_;
+    }
+    std::optional<int> owner;
+    for (int pid : recent) {
+        if (holds(pid)) {
+            owner = pid;
+            break;
+        }
+    }
+    if (!owner) {
+        for (int pid : processIds()) {
+            if (std::find(recent.begin(), recent.end(), pid) == recent.end() && holds(pid)) {
+                owner = pid;
+                break;
+            }
+        }
+    }
+    if (owner) {
+        const std::lock_guard lock(mutex_);
+        recentOwners_.erase(std::remove(recentOwners_.begin(), recentOwners_.end(), *owner), recentOwners_.end());
+        recentOwners_.push_front(*owner);
+        if (recentOwners_.size() > rememberedOwners) recentOwners_.pop_back();
+    }
+    return owner;
 }
 
 std::map<std::string, std::string> ProcProcessInspector::environmentOf(int pid) const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <mutex>
+
 #include "core/terminal/ProcessInspector.h"
 
 namespace kestrine {
@@ -13,6 +16,16 @@ public:
     std::vector<Process> processesOn(const std::string& tty) const override;
     std::optional<int> processAtOtherEnd(const Connection& connection) const override;
     std::map<std::string, std::string> environmentOf(int pid) const override;
+
+private:
+    // The process of this user, other than this one, with `socket` ("socket:[inode]") among its
+    // open files. The processes that held the last sockets found are looked at first: the hooks of
+    // one agent arrive over a few connections of the same process.
+    std::optional<int> ownerOf(const std::string& socket) const;
+
+    static constexpr std::size_t rememberedOwners = 8;
+    mutable std::mutex mutex_;
+    mutable std::deque<int> recentOwners_;  // most recent first
 };
 
 }  // namespace kestrine
