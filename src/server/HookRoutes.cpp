@@ -22,13 +22,17 @@ const HookRoutes::Reply serverError{500, "", ""};
 
 HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock, TranscriptReader readTranscript)
     : store_(store),
+      target_(mainQueue),
       mainQueue_(mainQueue),
       clock_(clock),
-      transcripts_(readTranscript ? nullptr : std::make_unique<TranscriptIndex>()),
-      readTranscript_(std::move(readTranscript)),
-      lanes_(std::make_unique<SessionLanes>()) {}
+      readTranscript_(readTranscript ? std::move(readTranscript)
+                                     : [index = std::make_shared<TranscriptIndex>()](const std::string& path) {
+                                           return index->summary(path);
+                                       }),
+      lanes_(std::make_shared<SessionLanes>()) {}
 
-HookRoutes::~HookRoutes() = default;
+// The main thread may still hold the lanes for a moment: their work, which uses the routes, stops here.
+HookRoutes::~HookRoutes() { lanes_->close(); }
 
 std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::string_view path) {
     if (method == "GET") {
@@ -79,14 +83,15 @@ std::optional<HookInput> HookRoutes::decodeInput(const std::string& body, const 
 bool HookRoutes::hasWorkInFlight() const { return lanes_->busy(); }
 
 void HookRoutes::inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
-                        std::function<void()> work) const {
+                        Reads reads, std::function<void()> work) const {
     std::shared_ptr<AgentLookup> agent = exchange.agent;
-    const bool answerNow = answer && !(agent && !agent->done());
+    const bool searches = agent && !agent->done();
+    const bool answerNow = answer && !searches;
     std::function<void()> answerLater;
     if (answer && !answerNow) answerLater = [reply = exchange.reply, answer = *answer] { reply(answer); };
     // Queued before the answer goes: whoever got the answer finds the work already under way.
-    lanes_->run(sessionId, [this, sessionId, agent = std::move(agent), answerLater = std::move(answerLater),
-                            work = std::move(work)] {
+    auto task = [this, sessionId, agent = std::move(agent), answerLater = std::move(answerLater),
+                 work = std::move(work)] {
         try {
             if (agent && !sessionId.empty()) {
                 if (const std::optional<AgentIdentity>& identity = agent->get()) {
@@ -100,13 +105,13 @@ void HookRoutes::inLane(const std::string& sessionId, const Exchange& exchange, 
         }
         if (answerLater) answerLater();
         work();
-    });
+    };
+    if (reads == Reads::nothing && !searches) {
+        lanes_->runInOrder(sessionId, std::move(task));
+    } else {
+        lanes_->run(sessionId, std::move(task));
+    }
     if (answerNow) exchange.reply(*answer);
-}
-
-TranscriptSummary HookRoutes::readTranscript(const std::optional<std::string>& path) const {
-    if (readTranscript_) return readTranscript_(path.value_or(""));
-    return transcripts_->summary(path.value_or(""));
 }
 
 void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) const {
@@ -121,9 +126,9 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
         reply({200, "application/json", response.json});
     };
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, std::nullopt, [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
+    inLane(sessionId, exchange, std::nullopt, Reads::transcript, [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
         const std::string path = input.transcriptPath.value_or("");
-        auto lastPrompt = readTranscript(path).lastUserPrompt;
+        auto lastPrompt = readTranscript_(path).lastUserPrompt;
         RequestStore& store = store_;
         const Clock& clock = clock_;
         try {
@@ -150,7 +155,7 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
 
     const std::string receivedType = input->notificationType.value_or("unknown");
     if (receivedType != "permission_prompt" && receivedType != "idle_prompt" && receivedType != "elicitation_dialog") {
-        return inLane(input->sessionId, exchange, emptyOk, [] {});
+        return inLane(input->sessionId, exchange, emptyOk, Reads::nothing, [] {});
     }
     std::string message;
     if (input->notificationMessage) {
@@ -164,12 +169,12 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
     std::string title = TranscriptProbes::filterGenericMessage(input->title.value_or(""));
 
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input), receivedType, message = std::move(message),
-                       title = std::move(title)]() mutable {
+    inLane(sessionId, exchange, emptyOk, receivedType == "idle_prompt" ? Reads::transcript : Reads::nothing,
+           [this, input = std::move(*input), receivedType, message = std::move(message), title = std::move(title)]() mutable {
         const std::string path = input.transcriptPath.value_or("");
         std::string type = receivedType;
         if (type == "idle_prompt") {
-            const TranscriptSummary transcript = readTranscript(path);
+            const TranscriptSummary transcript = readTranscript_(path);
             if (!transcript.pendingQuestion) {
                 if (message.empty()) message = transcript.lastAssistantMessage;
                 type = "stop";
@@ -193,9 +198,9 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "Stop");
     if (!input) return exchange.reply(serverError);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input)] {
+    inLane(sessionId, exchange, emptyOk, Reads::transcript, [this, input = std::move(*input)] {
         const std::string path = input.transcriptPath.value_or("");
-        const bool pendingQuestion = readTranscript(path).pendingQuestion;
+        const bool pendingQuestion = readTranscript_(path).pendingQuestion;
         // The turn is over: whatever the session still asks was answered in its terminal, where a
         // late answer from here would be ignored. Its requests leave the panel at once.
         RequestStore& store = store_;
@@ -214,14 +219,14 @@ void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) 
     // The session is cleared even when tool errors are switched off and the store drops the entry.
     NotificationEntry entry{Uuid::random(), input->sessionId, input->cwd, "tool_error", message, "",
                             input->transcriptPath.value_or(""), clock_.now()};
-    inLane(input->sessionId, exchange, emptyOk, [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
+    inLane(input->sessionId, exchange, emptyOk, Reads::nothing, [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
 }
 
 void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "SessionEnd");
     if (!input) return exchange.reply(serverError);
     RequestStore& store = store_;
-    inLane(input->sessionId, {exchange.reply, nullptr}, emptyOk, [this, &store, sessionId = input->sessionId] {
+    inLane(input->sessionId, {exchange.reply, nullptr}, emptyOk, Reads::nothing, [this, &store, sessionId = input->sessionId] {
         mainQueue_.post([&store, sessionId] {
             store.removeNonPassiveNotifications(sessionId);
             store.denyStaleRequests(sessionId);
@@ -234,15 +239,27 @@ void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PreToolUse");
     if (!input) return exchange.reply(serverError);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, emptyOk, [this, input = std::move(*input)]() mutable {
-        // The index makes this read cost only what the transcript gained since the session's last
-        // hook; the store keeps the prompt only until it knows one.
-        auto lastPrompt = readTranscript(input.transcriptPath).lastUserPrompt;
+    // The most frequent hook: the transcript is read only while the store has no prompt for the
+    // session, which only the main thread can tell; it then hands the read back to the lane.
+    inLane(sessionId, exchange, emptyOk, Reads::nothing, [this, input = std::move(*input)]() mutable {
         RequestStore& store = store_;
-        mainQueue_.post([&store, sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
-                         lastPrompt = std::move(lastPrompt)]() mutable {
+        MainQueue& mainQueue = target_;
+        mainQueue_.post([&store, &mainQueue, lanes = std::weak_ptr<SessionLanes>(lanes_), read = readTranscript_,
+                         sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
+                         path = input.transcriptPath.value_or("")] {
             store.removeNotifications(sessionId);
-            store.trackSession(sessionId, cwd, store.needsPrompt(sessionId) ? std::move(lastPrompt) : std::nullopt);
+            store.trackSession(sessionId, cwd, std::nullopt);
+            const auto stillLanes = lanes.lock();
+            if (!stillLanes || !store.needsPrompt(sessionId) || path.empty()) return;
+            stillLanes->run(sessionId, [&store, &mainQueue, read, sessionId, cwd, path] {
+                auto prompt = read(path).lastUserPrompt;
+                if (!prompt) return;
+                mainQueue.post([&store, sessionId, cwd, prompt = std::move(prompt)]() mutable {
+                    // Only for a session that is still there and still has no prompt.
+                    if (store.sessions().count(sessionId) > 0 && store.needsPrompt(sessionId))
+                        store.trackSession(sessionId, cwd, std::move(prompt));
+                });
+            });
         });
     });
 }

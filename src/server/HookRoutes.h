@@ -70,13 +70,14 @@ public:
 
 private:
     std::optional<HookInput> decodeInput(const std::string& body, const char* label) const;
+    // Whether `work` reads the transcript (it then always runs on a worker thread).
+    enum class Reads { transcript, nothing };
     // Runs `work` in the session's lane, after telling the store where the session's agent runs
     // when the exchange can say. `answer`, when given, is sent at once, or from the lane once the
-    // agent was found when finding it still has to search (the peer must still be there).
-    void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
+    // agent was found when finding it still has to search (the peer must still be there). Work that
+    // neither reads nor searches runs at once when the session has nothing queued.
+    void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer, Reads reads,
                 std::function<void()> work) const;
-    // What the routes read of a transcript, from the lane.
-    TranscriptSummary readTranscript(const std::optional<std::string>& path) const;
     // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
     void postEntry(NotificationEntry entry, bool clearSession) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;
@@ -88,13 +89,14 @@ private:
     void panelToggle(Exchange exchange) const;
 
     RequestStore& store_;
+    MainQueue& target_;
     // Every store step goes through here, so that a burst of hooks wakes the main thread once.
     mutable BatchingMainQueue mainQueue_;
     const Clock& clock_;
-    const std::unique_ptr<TranscriptIndex> transcripts_;
+    // Both may outlive the routes in work the main thread hands back to a lane.
     const TranscriptReader readTranscript_;
     // Last: its threads stop before what their work uses goes.
-    const std::unique_ptr<SessionLanes> lanes_;
+    const std::shared_ptr<SessionLanes> lanes_;
 };
 
 }  // namespace kestrine

@@ -10,7 +10,9 @@ namespace net = boost::asio;
 
 SessionLanes::SessionLanes(std::size_t threads) : pool_(threads) {}
 
-SessionLanes::~SessionLanes() {
+SessionLanes::~SessionLanes() { close(); }
+
+void SessionLanes::close() {
     pool_.stop();
     pool_.join();
 }
@@ -25,15 +27,29 @@ void SessionLanes::run(const std::string& sessionId, std::function<void()> work)
         strand = found->second.strand;
     }
     net::post(*strand, [this, sessionId, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& error) {
-            Log::line(std::string("[HookServer] Error on a worker thread: ") + error.what());
-        } catch (...) {
-            Log::line("[HookServer] Error on a worker thread");
-        }
+        guarded(work);
         finished(sessionId);
     });
+}
+
+void SessionLanes::runInOrder(const std::string& sessionId, std::function<void()> work) {
+    bool queued = false;
+    {
+        const std::lock_guard lock(mutex_);
+        queued = lanes_.count(sessionId) > 0;
+    }
+    if (queued) return run(sessionId, std::move(work));
+    guarded(work);
+}
+
+void SessionLanes::guarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        Log::line(std::string("[HookServer] Error in the work of a hook: ") + error.what());
+    } catch (...) {
+        Log::line("[HookServer] Error in the work of a hook");
+    }
 }
 
 bool SessionLanes::busy() const {

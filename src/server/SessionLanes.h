@@ -20,11 +20,16 @@ public:
     explicit SessionLanes(std::size_t threads = 2);
     // Waits for the work that is running; work not yet started is dropped.
     ~SessionLanes();
+    // The same, before the lanes go: work handed in later is dropped.
+    void close();
     SessionLanes(const SessionLanes&) = delete;
     SessionLanes& operator=(const SessionLanes&) = delete;
 
     // Safe from any thread. Work that throws is logged and the lane goes on.
     void run(const std::string& sessionId, std::function<void()> work);
+    // The same for work that never waits (no file, no search): run at once on the calling thread
+    // when the session has nothing queued, which keeps the order as well as queueing would.
+    void runInOrder(const std::string& sessionId, std::function<void()> work);
     // Whether any lane has work queued or running.
     bool busy() const;
 
@@ -35,6 +40,7 @@ private:
         std::size_t queued = 0;
     };
 
+    static void guarded(const std::function<void()>& work);
     void finished(const std::string& sessionId);
 
     boost::asio::thread_pool pool_;

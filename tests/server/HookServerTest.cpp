@@ -86,12 +86,12 @@ protected:
         return std::async(std::launch::async, [this, target, payload, headers] { return peer->post(target, payload, headers); });
     }
 
-    // The answer, once the work the exchange left in its session's lane has reached the store.
+    // The answer, once the work the exchange left behind (in its session's lane, on the main thread,
+    // and what those hand on) has all run.
     PeerResponse await(std::future<PeerResponse>& future) {
-        EXPECT_TRUE(queue.runUntil(
-            [&] { return future.wait_for(0s) == std::future_status::ready && !server.hasWorkInFlight(); }));
+        EXPECT_TRUE(queue.runUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
         PeerResponse response = future.get();
-        queue.runPending();
+        EXPECT_TRUE(queue.runUntil([&] { return !server.hasWorkInFlight() && queue.runPending() == 0; }));
         return response;
     }
 
@@ -313,6 +313,7 @@ TEST_F(HookServerTest, PreToolUseClearsWaitingEntriesAndReadsThePromptOnlyUntilK
     const std::string payload = body("s1", R"(,"tool_name":"Read","transcript_path":")" + path + "\"");
     EXPECT_EQ(post("/hooks/pre-tool-use", payload).status, 200u);
     EXPECT_TRUE(store.notifications().empty());
+    ASSERT_TRUE(queue.runUntil([&] { return store.sessions().at("s1").lastPrompt.has_value(); }));
     EXPECT_EQ(store.sessions().at("s1").lastPrompt, "first prompt");
 
     // Once known, the prompt is not read again, even if the transcript moved on.
@@ -389,7 +390,7 @@ TEST_F(HookServerTest, AnExceptionInARouteOrALaneIsLoggedAndServingGoesOn) {
 
     // Thrown in the session's lane after an event was answered: logged, and the lane goes on.
     EXPECT_EQ(post("/hooks/stop", body("s1")).status, 200u);
-    EXPECT_TRUE(log.contains("[HookServer] Error on a worker thread: main queue out of memory"));
+    EXPECT_TRUE(log.contains("[HookServer] Error in the work of a hook: main queue out of memory"));
     // A request that cannot reach the store is answered 500 instead of being held with nobody to see it.
     EXPECT_EQ(post("/hooks/permission-request", body("s1", R"(,"tool_name":"Bash")")).status, 500u);
 
