@@ -29,6 +29,7 @@ HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& c
                                      : [index = std::make_shared<TranscriptIndex>()](const std::string& path) {
                                            return index->summary(path);
                                        }),
+      promptReads_(std::make_shared<std::unordered_set<std::string>>()),
       lanes_(std::make_shared<SessionLanes>()) {}
 
 // The main thread may still hold the lanes for a moment: their work, which uses the routes, stops here.
@@ -245,18 +246,20 @@ void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
         RequestStore& store = store_;
         MainQueue& mainQueue = target_;
         mainQueue_.post([&store, &mainQueue, lanes = std::weak_ptr<SessionLanes>(lanes_), read = readTranscript_,
-                         sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
+                         reading = promptReads_, sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
                          path = input.transcriptPath.value_or("")] {
             store.removeNotifications(sessionId);
             store.trackSession(sessionId, cwd, std::nullopt);
             const auto stillLanes = lanes.lock();
-            if (!stillLanes || !store.needsPrompt(sessionId) || path.empty()) return;
-            stillLanes->run(sessionId, [&store, &mainQueue, read, sessionId, cwd, path] {
+            // One read at a time per session: a read already queued sees what this hook would.
+            if (!stillLanes || !store.needsPrompt(sessionId) || path.empty() || !reading->insert(sessionId).second)
+                return;
+            stillLanes->run(sessionId, [&store, &mainQueue, read, reading, sessionId, cwd, path] {
                 auto prompt = read(path).lastUserPrompt;
-                if (!prompt) return;
-                mainQueue.post([&store, sessionId, cwd, prompt = std::move(prompt)]() mutable {
+                mainQueue.post([&store, reading, sessionId, cwd, prompt = std::move(prompt)]() mutable {
+                    reading->erase(sessionId);
                     // Only for a session that is still there and still has no prompt.
-                    if (store.sessions().count(sessionId) > 0 && store.needsPrompt(sessionId))
+                    if (prompt && store.sessions().count(sessionId) > 0 && store.needsPrompt(sessionId))
                         store.trackSession(sessionId, cwd, std::move(prompt));
                 });
             });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/models/HookInput.h"
 #include "core/models/NotificationEntry.h"
@@ -95,6 +96,8 @@ private:
     const Clock& clock_;
     // Both may outlive the routes in work the main thread hands back to a lane.
     const TranscriptReader readTranscript_;
+    // The sessions whose prompt is being read; only the main thread touches it.
+    const std::shared_ptr<std::unordered_set<std::string>> promptReads_;
     // Last: its threads stop before what their work uses goes.
     const std::shared_ptr<SessionLanes> lanes_;
 };

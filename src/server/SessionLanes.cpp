@@ -18,28 +18,49 @@ void SessionLanes::close() {
 }
 
 void SessionLanes::run(const std::string& sessionId, std::function<void()> work) {
-    std::optional<Strand> strand;
     {
         const std::lock_guard lock(mutex_);
-        auto found = lanes_.find(sessionId);
-        if (found == lanes_.end()) found = lanes_.emplace(sessionId, Lane{net::make_strand(pool_), 0}).first;
-        ++found->second.queued;
-        strand = found->second.strand;
+        const auto [lane, created] = lanes_.try_emplace(sessionId);
+        lane->second.push_back(std::move(work));
+        // A lane that already had work has a worker on its way: it will find this too.
+        if (!created) return;
     }
-    net::post(*strand, [this, sessionId, work = std::move(work)] {
-        guarded(work);
-        finished(sessionId);
-    });
+    net::post(pool_, [this, sessionId] { drain(sessionId); });
 }
 
 void SessionLanes::runInOrder(const std::string& sessionId, std::function<void()> work) {
-    bool queued = false;
     {
         const std::lock_guard lock(mutex_);
-        queued = lanes_.count(sessionId) > 0;
+        if (const auto lane = lanes_.find(sessionId); lane != lanes_.end()) {
+            lane->second.push_back(std::move(work));
+            return;
+        }
     }
-    if (queued) return run(sessionId, std::move(work));
     guarded(work);
+}
+
+bool SessionLanes::busy() const {
+    const std::lock_guard lock(mutex_);
+    return !lanes_.empty();
+}
+
+void SessionLanes::drain(const std::string& sessionId) {
+    std::deque<std::function<void()>> batch;
+    for (;;) {
+        {
+            const std::lock_guard lock(mutex_);
+            const auto lane = lanes_.find(sessionId);
+            // Work that came while the last batch ran is the next batch; the lane stays until the
+            // last of its work has run, so nothing of the session can overtake it.
+            if (lane->second.empty()) {
+                lanes_.erase(lane);
+                return;
+            }
+            batch.swap(lane->second);
+        }
+        for (const auto& work : batch) guarded(work);
+        batch.clear();
+    }
 }
 
 void SessionLanes::guarded(const std::function<void()>& work) {
@@ -50,17 +71,6 @@ void SessionLanes::guarded(const std::function<void()>& work) {
     } catch (...) {
         Log::line("[HookServer] Error in the work of a hook");
     }
-}
-
-bool SessionLanes::busy() const {
-    const std::lock_guard lock(mutex_);
-    return !lanes_.empty();
-}
-
-void SessionLanes::finished(const std::string& sessionId) {
-    const std::lock_guard lock(mutex_);
-    const auto found = lanes_.find(sessionId);
-    if (found != lanes_.end() && --found->second.queued == 0) lanes_.erase(found);
 }
 
 }  // namespace kestrine

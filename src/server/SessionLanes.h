@@ -1,9 +1,8 @@
 #pragma once
 
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <optional>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,16 +13,18 @@ namespace kestrine {
 // Where the hook routes do the work that may read files, so that the server's event loop only ever
 // deals with sockets and bodies: a few threads, and one lane per session. A session's work runs in
 // the order it was handed in, one piece at a time, so what it posts to the main thread arrives in
-// that order too; other sessions' work runs beside it and never waits for it.
+// that order too; other sessions' work runs beside it and never waits for it. Work handed to a lane
+// that is already queued joins the queue without waking another thread.
 class SessionLanes {
 public:
     explicit SessionLanes(std::size_t threads = 2);
     // Waits for the work that is running; work not yet started is dropped.
     ~SessionLanes();
-    // The same, before the lanes go: work handed in later is dropped.
-    void close();
     SessionLanes(const SessionLanes&) = delete;
     SessionLanes& operator=(const SessionLanes&) = delete;
+
+    // The same, before the lanes go: work handed in later is dropped.
+    void close();
 
     // Safe from any thread. Work that throws is logged and the lane goes on.
     void run(const std::string& sessionId, std::function<void()> work);
@@ -34,19 +35,14 @@ public:
     bool busy() const;
 
 private:
-    using Strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
-    struct Lane {
-        Strand strand;
-        std::size_t queued = 0;
-    };
-
     static void guarded(const std::function<void()>& work);
-    void finished(const std::string& sessionId);
+    // Runs the session's queue on a worker thread until it is empty, then forgets the lane.
+    void drain(const std::string& sessionId);
 
     boost::asio::thread_pool pool_;
     mutable std::mutex mutex_;
     // Only sessions with work queued or running have a lane: an idle session needs no order kept.
-    std::unordered_map<std::string, Lane> lanes_;
+    std::unordered_map<std::string, std::deque<std::function<void()>>> lanes_;
 };
 
 }  // namespace kestrine
