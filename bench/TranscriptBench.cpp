@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/transcript/TranscriptIndex.h"
 #include "core/transcript/TranscriptParser.h"
 #include "core/transcript/TranscriptProbes.h"
 
 namespace {
 
+using kestrine::TranscriptIndex;
 using kestrine::TranscriptParser;
 using kestrine::TranscriptProbes;
 using nlohmann::json;
@@ -111,6 +113,60 @@ void registerAll(const std::string& label, const std::filesystem::path& path) {
         [](const std::string& f) { return TranscriptProbes::transcriptHasPendingQuestion(f); });
 }
 
+// A long unattended run: one typed prompt at the start, then tool calls and results only, so every
+// question about the last typed prompt has to go back to the start of the file.
+std::filesystem::path generateUnattended(const std::filesystem::path& folder, std::size_t megabytes) {
+    const auto path = folder / ("unattended-" + std::to_string(megabytes) + "mb.jsonl");
+    std::ofstream out(path, std::ios::binary);
+    std::size_t size = 0;
+    const std::string prompt = line(message("user", "Migrate every module to the new logging API."));
+    out << prompt;
+    size += prompt.size();
+    for (int n = 0; size < megabytes * 1024 * 1024; ++n) {
+        const std::string call = line(message(
+            "assistant", json::array({{{"type", "tool_use"}, {"id", "toolu_" + std::to_string(n)}, {"name", "Edit"},
+                                       {"input", {{"file_path", "/src/m" + std::to_string(n) + ".cpp"}}}}})));
+        const std::string result = line(message(
+            "user", json::array({{{"type", "tool_result"}, {"tool_use_id", "toolu_" + std::to_string(n)},
+                                  {"content", std::string(700, 'r')}}})));
+        out << call << result;
+        size += call.size() + result.size();
+    }
+    return path;
+}
+
+// The hook routes' view of that run through the transcript index: the first question reads back to
+// the start; a question after 1 KB more was written reads only that kilobyte.
+void registerIndex(const std::filesystem::path& path) {
+    const std::string file = path.string();
+    benchmark::RegisterBenchmark("index/firstQuestion/100MB-prompt-at-start", [file](benchmark::State& state) {
+        for (auto _ : state) {
+            TranscriptIndex index;
+            benchmark::DoNotOptimize(index.summary(file));
+        }
+    })->Unit(benchmark::kMillisecond);
+    // What every permission request paid before the index: the probe reads back to the start each time.
+    benchmark::RegisterBenchmark("probe/lastUserPrompt/100MB-prompt-at-start", [file](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(TranscriptProbes::lastUserPrompt(file));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("index/after1KBAppended/100MB-prompt-at-start", [file](benchmark::State& state) {
+        TranscriptIndex index;
+        index.summary(file);
+        // About 1 KB: a tool call and its result, as the agent appends them.
+        const std::string call = line(message(
+            "assistant", json::array({{{"type", "tool_use"}, {"id", "toolu_x"}, {"name", "Read"}, {"input", json::object()}}})));
+        const std::string result = line(message(
+            "user", json::array({{{"type", "tool_result"}, {"tool_use_id", "toolu_x"},
+                                  {"content", std::string(1024 - call.size() - 200, 'a')}}})));
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::ofstream(file, std::ios::binary | std::ios::app) << call << result;
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(index.summary(file));
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +175,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     registerAll("1MB", generate(folder, 1));
     registerAll("100MB", generate(folder, 100));
+    registerIndex(generateUnattended(folder, 100));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
