@@ -10,9 +10,10 @@
 namespace kestrine {
 namespace {
 
+// Never destroyed, like the flusher that uses it: lines may be written while the program ends.
 std::mutex& logMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 Log::Sink& currentSink() {
