@@ -10,6 +10,7 @@
 #include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalLog.h"
 #include "core/terminal/TmuxBackend.h"
+#include "core/terminal/WezTermBackend.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NoClipboard.h"
@@ -76,8 +77,10 @@ TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue,
     services.scripts = makeScriptRunner();
     services.workspace = makeWorkspace(services.scripts);
     services.processes = makeProcessInspector();
+    // tmux first: an agent in tmux inside another terminal is reached exactly only through tmux.
     services.terminals.push_back(
         std::make_shared<TmuxBackend>(TmuxBackend::defaultSocketFolders(), services.processes));
+    services.terminals.push_back(std::make_shared<WezTermBackend>(services.processes));
     services.logFile = TerminalLog::defaultPath;
     services.runInBackground = [](TerminalBridge::Task task) { std::thread(std::move(task)).detach(); };
     return services;

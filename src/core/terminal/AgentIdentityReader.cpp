@@ -1,9 +1,8 @@
 #include "core/terminal/AgentIdentityReader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "core/util/Paths.h"
 
 namespace kestrine {
 namespace {
@@ -15,9 +14,7 @@ bool isNumber(const std::string& text, std::size_t maxDigits = 18) {
 
 // An absolute path to a socket of this user: a server someone else runs could receive our text.
 bool isUsersSocket(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && path.front() == '/' && path.size() < 4096 && ::stat(path.c_str(), &info) == 0 &&
-           S_ISSOCK(info.st_mode) && info.st_uid == ::getuid();
+    return !path.empty() && path.front() == '/' && path.size() < 4096 && Paths::isOwnSocket(path);
 }
 
 std::optional<std::string> valueOf(const std::map<std::string, std::string>& environment, const char* name) {

@@ -8,8 +8,25 @@
 namespace kestrine {
 namespace {
 
-constexpr std::array<std::string_view, 9> kNamedKeys = {"Enter", "Up",     "Down",  "Left", "Right",
-                                                        "Tab",   "Escape", "Space", "BTab"};
+struct NamedKey {
+    std::string_view name;
+    std::string_view bytes;  // as a terminal in its normal (not application) cursor mode sends them
+};
+
+constexpr std::array<NamedKey, 9> kNamedKeys = {{{"Enter", "\r"},
+                                                 {"Up", "\x1b[A"},
+                                                 {"Down", "\x1b[B"},
+                                                 {"Left", "\x1b[D"},
+                                                 {"Right", "\x1b[C"},
+                                                 {"Tab", "\t"},
+                                                 {"Escape", "\x1b"},
+                                                 {"Space", " "},
+                                                 {"BTab", "\x1b[Z"}}};
+
+const NamedKey* named(std::string_view key) {
+    const auto found = std::find_if(kNamedKeys.begin(), kNamedKeys.end(), [&](const NamedKey& k) { return k.name == key; });
+    return found == kNamedKeys.end() ? nullptr : &*found;
+}
 
 bool isDigit(std::string_view key) {
     return key.size() == 1 && key[0] >= '0' && key[0] <= '9';
@@ -18,7 +35,7 @@ bool isDigit(std::string_view key) {
 }  // namespace
 
 bool TerminalKeys::isKnown(std::string_view key) {
-    return isDigit(key) || std::find(kNamedKeys.begin(), kNamedKeys.end(), key) != kNamedKeys.end();
+    return isDigit(key) || named(key) != nullptr;
 }
 
 std::optional<std::string> TerminalKeys::firstUnknown(const std::vector<std::string>& keys) {
@@ -52,6 +69,19 @@ std::optional<std::string> TerminalKeys::asDigitText(const std::vector<std::stri
     if (digits.empty())
         return std::nullopt;
     return digits;
+}
+
+std::optional<std::string> TerminalKeys::inputBytes(const std::vector<std::string>& keys) {
+    std::string bytes;
+    for (const std::string& key : keys) {
+        if (isDigit(key))
+            bytes += key;
+        else if (const NamedKey* known = named(key))
+            bytes += known->bytes;
+        else
+            return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace kestrine

@@ -22,6 +22,10 @@ public:
     // The text that types the same thing where only text can be sent: one or more digits, optionally
     // followed by a final "Enter" (which the text path presses anyway). Nothing for other sequences.
     static std::optional<std::string> asDigitText(const std::vector<std::string>& keys);
+    // What a terminal sends its program when the keys are pressed, for terminals that take input
+    // bytes rather than key names ("\x1b[B" for Down, "\r" for Enter); nothing when a key is
+    // outside the vocabulary.
+    static std::optional<std::string> inputBytes(const std::vector<std::string>& keys);
 };
 
 }  // namespace kestrine

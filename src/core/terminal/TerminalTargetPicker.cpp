@@ -77,6 +77,16 @@ TerminalTargetPicker::Outcome TerminalTargetPicker::pick(const std::vector<Candi
     return {};
 }
 
+TerminalTargetPicker::Candidate TerminalTargetPicker::candidateOn(const ProcessInspector& processes, const std::string& tty) {
+    Candidate candidate{tty, false, {}};
+    for (const ProcessInspector::Process& process : processes.processesOn(tty)) {
+        candidate.agentInForeground = candidate.agentInForeground || (process.foreground && isAgent(process.name, process.command));
+        if (!process.cwd.empty())
+            candidate.folders.push_back(process.cwd);
+    }
+    return candidate;
+}
+
 bool TerminalTargetPicker::isAgent(const std::string& name, const std::string& command) {
     // Only the program's own name counts for the command, not the folders on its path.
     const std::string program =

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/terminal/ProcessInspector.h"
+
 namespace kestrine {
 
 // Chooses the pane or tab to drive, in the same passes for every terminal: the exact device of the
@@ -35,6 +37,9 @@ public:
 
     static Outcome pick(const std::vector<Candidate>& candidates, const std::optional<std::string>& tty,
                         const std::string& cwd, Purpose purpose);
+
+    // What runs on the device `tty`: whether the agent is its foreground job, and the folders.
+    static Candidate candidateOn(const ProcessInspector& processes, const std::string& tty);
 
     // Whether a process of this name or command is the agent.
     static bool isAgent(const std::string& name, const std::string& command);

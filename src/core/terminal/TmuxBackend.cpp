@@ -1,6 +1,5 @@
 #include "core/terminal/TmuxBackend.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "core/terminal/TerminalKeys.h"
 #include "core/terminal/TerminalTargetPicker.h"
 #include "core/util/Log.h"
+#include "core/util/Paths.h"
 #include "core/util/ProcessRunner.h"
 #include "core/util/Uuid.h"
 
@@ -22,14 +22,6 @@ namespace {
 // Every call passes -u: outside a UTF-8 locale (a service started without LANG) tmux would otherwise
 // print the tab separators as underscores.
 constexpr const char* kPaneFormat = "#{pane_id}\t#{pane_tty}\t#{window_id}\t#{session_id}";
-
-// A socket or folder made by someone else could lead us to a server run by another user.
-bool ownedByUser(const fs::path& path, bool wantSocket) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::getuid())
-        return false;
-    return wantSocket ? S_ISSOCK(info.st_mode) : S_ISDIR(info.st_mode);
-}
 
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> parts;
@@ -71,12 +63,12 @@ std::vector<std::string> TmuxBackend::serverSockets() const {
     std::vector<std::string> sockets;
     auto add = [&](const fs::path& socket) {
         const std::string text = socket.lexically_normal().string();
-        if (ownedByUser(socket, true) && std::find(sockets.begin(), sockets.end(), text) == sockets.end()) {
+        if (Paths::isOwnSocket(socket) && std::find(sockets.begin(), sockets.end(), text) == sockets.end()) {
             sockets.push_back(text);
         }
     };
     for (const fs::path& folder : socketFolders_) {
-        if (!ownedByUser(folder, false))
+        if (!Paths::isOwnFolder(folder))
             continue;
         std::vector<fs::path> entries;
         std::error_code error;
@@ -133,17 +125,6 @@ std::vector<TmuxBackend::Pane> TmuxBackend::parsePanes(const std::string& socket
     return panes;
 }
 
-TerminalTargetPicker::Candidate TmuxBackend::candidateFor(const Pane& pane) const {
-    TerminalTargetPicker::Candidate candidate{pane.tty, false, {}};
-    for (const ProcessInspector::Process& process : processes_->processesOn(pane.tty)) {
-        candidate.agentInForeground = candidate.agentInForeground ||
-                                      (process.foreground && TerminalTargetPicker::isAgent(process.name, process.command));
-        if (!process.cwd.empty())
-            candidate.folders.push_back(process.cwd);
-    }
-    return candidate;
-}
-
 std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, const AgentIdentity& agent,
                                                         TerminalTargetPicker::Purpose purpose) const {
     std::vector<Pane> panes;
@@ -151,7 +132,7 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, 
     const bool exact = agent.tmuxSocket && agent.tmuxPane;
     if (exact) {
         // The agent told us its pane: that pane or none, never a guess among the others.
-        if (!ownedByUser(*agent.tmuxSocket, true))
+        if (!Paths::isOwnSocket(*agent.tmuxSocket))
             return std::nullopt;
         for (Pane& pane : listPanes(*agent.tmuxSocket)) {
             if (pane.id == *agent.tmuxPane)
@@ -171,7 +152,7 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, 
     }
     std::vector<TerminalTargetPicker::Candidate> candidates;
     for (const Pane& pane : panes)
-        candidates.push_back(candidateFor(pane));
+        candidates.push_back(TerminalTargetPicker::candidateOn(*processes_, pane.tty));
     const auto outcome = TerminalTargetPicker::pick(candidates, tty, cwd, purpose);
     if (!outcome.choice) {
         if (!outcome.refusal.empty())

@@ -60,7 +60,6 @@ private:
     // among all panes by device and folder.
     std::optional<Found> findPane(const std::string& cwd, const AgentIdentity& agent,
                                   TerminalTargetPicker::Purpose purpose) const;
-    TerminalTargetPicker::Candidate candidateFor(const Pane& pane) const;
     std::optional<std::string> pasteAndMaybeSubmit(const std::string& text, const std::string& cwd,
                                                    const AgentIdentity& agent, bool submit);
     bool tmux(const std::string& socket, std::vector<std::string> args,

@@ -1,6 +1,7 @@
 #include "core/util/Paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,5 +28,20 @@ std::filesystem::path Paths::configDir() {
 }
 
 std::filesystem::path Paths::claudeDir() { return home() / ".claude"; }
+
+namespace {
+
+bool ownedByUser(const std::filesystem::path& path, bool wantSocket) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    return wantSocket ? S_ISSOCK(info.st_mode) : S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool Paths::isOwnSocket(const std::filesystem::path& path) { return ownedByUser(path, true); }
+
+bool Paths::isOwnFolder(const std::filesystem::path& path) { return ownedByUser(path, false); }
 
 }  // namespace kestrine

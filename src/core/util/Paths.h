@@ -13,6 +13,10 @@ public:
     static std::filesystem::path configDir();
     // ~/.claude, the folder of Claude Code's user settings.
     static std::filesystem::path claudeDir();
+    // Whether `path` itself (not what a link points to) belongs to this user and is a socket, or a
+    // folder: a socket or folder made by someone else could lead us to a program another user runs.
+    static bool isOwnSocket(const std::filesystem::path& path);
+    static bool isOwnFolder(const std::filesystem::path& path);
 };
 
 }  // namespace kestrine

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <string_view>
 
 extern char** environ;
 
@@ -99,7 +100,7 @@ bool openPipe(int fds[2]) {
 
 ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
                                          const std::optional<std::string>& input,
-                                         std::chrono::milliseconds timeout) {
+                                         std::chrono::milliseconds timeout, const Environment& environment) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     Result result;
     if (argv.empty())
@@ -132,8 +133,29 @@ ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    // Our environment with the given variables in place of ours of the same name.
+    std::vector<std::string> entries;
+    std::vector<char*> variables;
+    if (!environment.empty()) {
+        for (const auto& [name, value] : environment)
+            entries.push_back(name + "=" + value);
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text(*entry);
+            const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& variable) {
+                return text.size() > variable.first.size() && text.substr(0, variable.first.size()) == variable.first &&
+                       text[variable.first.size()] == '=';
+            });
+            if (!replaced)
+                variables.push_back(*entry);
+        }
+        for (std::string& entry : entries)
+            variables.push_back(entry.data());
+        variables.push_back(nullptr);
+    }
+
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(),
+                                       environment.empty() ? environ : variables.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     if (input)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrine {
@@ -19,11 +20,15 @@ public:
         bool succeeded() const { return launched && exitCode == 0; }
     };
 
+    // Variables set for the program on top of our own environment (replacing ours of the same name).
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
     // argv[0] is looked up in $PATH when it has no slash. A program still running after `timeout` is
     // killed and counts as failed (exit code -1).
     static Result run(const std::vector<std::string>& argv,
                       const std::optional<std::string>& input = std::nullopt,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                      const Environment& environment = {});
 };
 
 }  // namespace kestrine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/util/ProcessRunner.h"
 
 namespace kestrine {
@@ -35,6 +37,20 @@ TEST(ProcessRunner, FeedsStandardInputAndReportsTheExitCode) {
     ProcessRunner::Result missing = ProcessRunner::run({"/nonexistent/kestrine-program"});
     EXPECT_FALSE(missing.launched);
     EXPECT_FALSE(ProcessRunner::run({}).launched);
+}
+
+TEST(ProcessRunner, VariablesGivenReplaceOursOfTheSameNameAndTheRestIsKept) {
+    ::setenv("KESTRINE_TEST_KEPT", "kept", 1);
+    ::setenv("KESTRINE_TEST_REPLACED", "ours", 1);
+    ::setenv("KESTRINE_TEST_REPLACED_TOO_LONG", "untouched", 1);
+    const ProcessRunner::Result result = ProcessRunner::run(
+        {"sh", "-c", "printf '%s|%s|%s|%s' \"$KESTRINE_TEST_KEPT\" \"$KESTRINE_TEST_REPLACED\" "
+                     "\"$KESTRINE_TEST_REPLACED_TOO_LONG\" \"$(env | grep -c '^KESTRINE_TEST_REPLACED=')\""},
+        std::nullopt, std::chrono::seconds(10), {{"KESTRINE_TEST_REPLACED", "theirs; $(not run)"}});
+    EXPECT_EQ(result.output, "kept|theirs; $(not run)|untouched|1");
+    ::unsetenv("KESTRINE_TEST_KEPT");
+    ::unsetenv("KESTRINE_TEST_REPLACED");
+    ::unsetenv("KESTRINE_TEST_REPLACED_TOO_LONG");
 }
 
 TEST(ProcessRunner, AProgramThatHangsIsKilledAtItsDeadline) {
