@@ -9,6 +9,7 @@
 #include "core/terminal/LsofProcessInspector.h"
 #include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalLog.h"
+#include "core/terminal/KittyBackend.h"
 #include "core/terminal/TmuxBackend.h"
 #include "core/terminal/WezTermBackend.h"
 #include "platform/linux/CanberraSoundPlayer.h"
@@ -81,6 +82,7 @@ TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue,
     services.terminals.push_back(
         std::make_shared<TmuxBackend>(TmuxBackend::defaultSocketFolders(), services.processes));
     services.terminals.push_back(std::make_shared<WezTermBackend>(services.processes));
+    services.terminals.push_back(std::make_shared<KittyBackend>(services.processes));
     services.logFile = TerminalLog::defaultPath;
     services.runInBackground = [](TerminalBridge::Task task) { std::thread(std::move(task)).detach(); };
     return services;

@@ -87,6 +87,17 @@ TerminalTargetPicker::Candidate TerminalTargetPicker::candidateOn(const ProcessI
     return candidate;
 }
 
+std::optional<std::string> TerminalTargetPicker::refusalOnDevice(const ProcessInspector& processes,
+                                                                 const std::optional<std::string>& tty,
+                                                                 const std::string& cwd, Purpose purpose) {
+    if (!tty || tty->empty())
+        return "the agent's terminal device is not known";
+    const Outcome outcome = pick({candidateOn(processes, *tty)}, tty, cwd, purpose);
+    if (outcome.choice)
+        return std::nullopt;
+    return outcome.refusal.empty() ? "the agent is not running on " + *tty : outcome.refusal;
+}
+
 bool TerminalTargetPicker::isAgent(const std::string& name, const std::string& command) {
     // Only the program's own name counts for the command, not the folders on its path.
     const std::string program =

@@ -19,15 +19,8 @@ std::optional<std::string> WezTermBackend::paneOf(const std::string& cwd, const 
         Log::line("[WezTermBackend] not using " + *agent.weztermSocket + ": not a socket of this user");
         return std::nullopt;
     }
-    if (!agent.tty) {
-        Log::line("[WezTermBackend] pane " + pane + ": the agent's terminal device is not known");
-        return std::nullopt;
-    }
-    const auto outcome =
-        TerminalTargetPicker::pick({TerminalTargetPicker::candidateOn(*processes_, *agent.tty)}, agent.tty, cwd, purpose);
-    if (!outcome.choice) {
-        Log::line("[WezTermBackend] pane " + pane + " not used: " +
-                  (outcome.refusal.empty() ? std::string("the agent is not running there") : outcome.refusal));
+    if (const auto refusal = TerminalTargetPicker::refusalOnDevice(*processes_, agent.tty, cwd, purpose)) {
+        Log::line("[WezTermBackend] pane " + pane + " not used: " + *refusal);
         return std::nullopt;
     }
     return pane;

@@ -8,8 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "core/terminal/KittyBackend.h"
 #include "core/terminal/WezTermBackend.h"
 #include "support/LogCapture.h"
+#include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -32,66 +34,21 @@ public:
     std::map<std::string, std::string> environmentOf(int) const override { return {}; }
 };
 
-// One call of the stand-in `wezterm`: its arguments, what it read on standard input and the socket
-// it was pointed at.
-struct Call {
-    std::vector<std::string> args;
-    std::string input;
-    std::string socket;
-    bool operator==(const Call&) const = default;
-};
+using Call = test::RecordingProgram::Call;
 
-void PrintTo(const Call& call, std::ostream* out) {
-    for (const auto& arg : call.args) *out << arg << ' ';
-    *out << "<<";
-    for (unsigned char c : call.input) {
-        if (c < 0x20) *out << "\\x" << std::hex << int(c) << std::dec;
-        else *out << c;
-    }
-    *out << ">> socket=" << call.socket;
-}
-
-class WezTermBackendTest : public ::testing::Test {
+// The agent on /dev/pts/4 in the foreground above its shell, in /work/app.
+class CommandLineTerminalTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(records_);
-        std::ofstream(program_) << "#!/bin/sh\n"
-                                   "dir='" + records_.string() + "'\n"
-                                   "n=$(ls \"$dir\" | grep -c '\\.args$')\n"
-                                   "printf '%s\\n' \"$@\" > \"$dir/$n.args\"\n"
-                                   "printf '%s' \"$WEZTERM_UNIX_SOCKET\" > \"$dir/$n.socket\"\n"
-                                   "cat > \"$dir/$n.input\"\n"
-                                   "exit $(cat '" + (home_.path() / "exit").string() + "' 2>/dev/null || echo 0)\n";
-        fs::permissions(program_, fs::perms::owner_all);
+    CommandLineTerminalTest() {
         processes_->onDevice["/dev/pts/4"] = {{100, "zsh", "zsh", "/work/app", false},
                                              {200, "claude", "claude", "/work/app", true}};
         agent_.pid = 200;
         agent_.tty = "/dev/pts/4";
-        agent_.weztermPane = "7";
     }
 
-    std::vector<Call> calls() const {
-        std::vector<Call> result;
-        for (int n = 0;; ++n) {
-            const fs::path args = records_ / (std::to_string(n) + ".args");
-            if (!fs::exists(args)) return result;
-            Call call;
-            std::ifstream lines(args);
-            for (std::string line; std::getline(lines, line);) call.args.push_back(line);
-            call.input = read(records_ / (std::to_string(n) + ".input"));
-            call.socket = read(records_ / (std::to_string(n) + ".socket"));
-            result.push_back(call);
-        }
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // A listening socket of this user, as WezTerm's own.
+    // A listening socket of this user, as the terminal's own.
     std::string makeSocket() {
-        const std::string path = (home_.path() / "wezterm.sock").string();
+        const std::string path = (home_.path() / ("terminal" + std::to_string(sockets_.size()) + ".sock")).string();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -106,12 +63,18 @@ protected:
 
     test::TempHome home_;
     test::LogCapture log_;
-    fs::path records_ = home_.path() / "calls";
-    fs::path program_ = home_.path() / "wezterm";
     std::shared_ptr<DeviceProcesses> processes_ = std::make_shared<DeviceProcesses>();
-    WezTermBackend backend_{processes_, program_.string()};
     AgentIdentity agent_;
     std::vector<int> sockets_;
+};
+
+class WezTermBackendTest : public CommandLineTerminalTest {
+protected:
+    WezTermBackendTest() { agent_.weztermPane = "7"; }
+    std::vector<Call> calls() const { return wezterm_.calls(); }
+
+    test::RecordingProgram wezterm_{home_.path(), "wezterm", "WEZTERM_UNIX_SOCKET"};
+    WezTermBackend backend_{processes_, wezterm_.path()};
 };
 
 TEST_F(WezTermBackendTest, EachOperationReachesTheAgentsPaneWithItsBytesOnStandardInput) {
@@ -166,8 +129,7 @@ TEST_F(WezTermBackendTest, WhereTheAgentCannotBeReachedExactlyNothingIsSent) {
         EXPECT_EQ(backend_.sendKeys({"1"}, "/work/app", agent), std::nullopt) << c.name;
         EXPECT_EQ(calls().size(), 0u) << c.name;
         EXPECT_EQ(backend_.focus("/work/app", agent).has_value(), c.mayFocus) << c.name;
-        fs::remove_all(records_);
-        fs::create_directories(records_);
+        wezterm_.forget();
         *processes_ = saved;
     }
     EXPECT_EQ(backend_.sendKeys({"1", "-X"}, "/work/app", agent_), std::nullopt);
@@ -176,13 +138,81 @@ TEST_F(WezTermBackendTest, WhereTheAgentCannotBeReachedExactlyNothingIsSent) {
 }
 
 TEST_F(WezTermBackendTest, AFailingCommandLineIsNotReportedAsTaken) {
-    std::ofstream(home_.path() / "exit") << "1";
+    wezterm_.exitWith(1);
     EXPECT_EQ(backend_.sendText("yes", "/work/app", agent_), std::nullopt);
     EXPECT_EQ(backend_.sendKeys({"Enter"}, "/work/app", agent_), std::nullopt);
     EXPECT_EQ(backend_.focus("/work/app", agent_), std::nullopt);
     // Without a socket named, WezTerm finds its own; none is passed on.
     ASSERT_FALSE(calls().empty());
-    EXPECT_EQ(calls()[0].socket, "");
+    EXPECT_EQ(calls()[0].variable, "");
+}
+
+class KittyBackendTest : public CommandLineTerminalTest {
+protected:
+    KittyBackendTest() {
+        agent_.kittyWindowId = "3";
+        agent_.kittyListenOn = "unix:@kitty-812";
+    }
+    std::vector<Call> calls() const { return kitty_.calls(); }
+
+    test::RecordingProgram kitty_{home_.path(), "kitty", "KITTY_LISTEN_ON"};
+    KittyBackend backend_{processes_, kitty_.path()};
+};
+
+TEST_F(KittyBackendTest, EachOperationReachesTheAgentsWindowThroughItsKittysSocket) {
+    EXPECT_EQ(backend_.sendText("one line $(id)", "/work/app", agent_), "kitty window 3");
+    EXPECT_EQ(backend_.sendText("first\nsecond", "/work/app", agent_), "kitty window 3");
+    EXPECT_EQ(backend_.paste("feedback\nmore", "/work/app", agent_), "kitty window 3");
+    EXPECT_EQ(backend_.sendKeys({"Down", "Enter"}, "/work/app", agent_), "kitty window 3");
+    EXPECT_EQ(backend_.focus("/work/app", agent_), "kitty window 3");
+    const std::string socket = makeSocket();
+    agent_.kittyListenOn = "unix:" + socket;
+    EXPECT_EQ(backend_.sendKeys({"1"}, "/work/app", agent_), "kitty window 3");
+
+    const std::vector<std::string> send = {"@", "--to", "unix:@kitty-812", "send-text", "--match", "id:3", "--stdin"};
+    EXPECT_EQ(calls(), (std::vector<Call>{
+                           {send, "one line $(id)", ""},
+                           {send, "\r", ""},
+                           // Line breaks inside a paste that the agent sees as one, submitted once.
+                           {send, "\x1b[200~first\nsecond\x1b[201~", ""},
+                           {send, "\r", ""},
+                           {send, "\x1b[200~feedback\nmore\x1b[201~", ""},
+                           {send, "\x1b[B\r", ""},
+                           {{"@", "--to", "unix:@kitty-812", "focus-window", "--match", "id:3"}, "", ""},
+                           {{"@", "--to", "unix:" + socket, "send-text", "--match", "id:3", "--stdin"}, "1", ""},
+                       }));
+}
+
+TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent) {
+    struct Case {
+        const char* name;
+        std::function<void(AgentIdentity&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"no kitty window named", [](AgentIdentity& a) { a.kittyWindowId.reset(); }},
+        {"its kitty does not listen", [](AgentIdentity& a) { a.kittyListenOn.reset(); }},
+        {"inside tmux", [](AgentIdentity& a) { a.tmuxPane = "%2"; }},
+        {"a socket file that is not a socket", [&](AgentIdentity& a) {
+             std::ofstream(home_.path() / "plain") << "";
+             a.kittyListenOn = "unix:" + (home_.path() / "plain").string();
+         }},
+        {"device unknown", [](AgentIdentity& a) { a.tty.reset(); }},
+    };
+    for (const Case& c : cases) {
+        AgentIdentity agent = agent_;
+        c.change(agent);
+        EXPECT_EQ(backend_.sendText("yes", "/work/app", agent), std::nullopt) << c.name;
+        EXPECT_EQ(backend_.sendKeys({"1"}, "/work/app", agent), std::nullopt) << c.name;
+        EXPECT_EQ(backend_.focus("/work/app", agent), std::nullopt) << c.name;
+        EXPECT_TRUE(calls().empty()) << c.name;
+    }
+    EXPECT_TRUE(log_.contains(std::string("[KittyBackend] kitty window 3 cannot be reached: its kitty does not listen; set ") +
+                              KittyBackend::settingsNeeded));
+
+    // Remote control switched off: kitty refuses, the log says what to set, nothing counts as typed.
+    kitty_.exitWith(1);
+    EXPECT_EQ(backend_.sendText("yes", "/work/app", agent_), std::nullopt);
+    EXPECT_TRUE(log_.contains("[KittyBackend] kitty at unix:@kitty-812 refused \"send-text\""));
 }
 
 }  // namespace

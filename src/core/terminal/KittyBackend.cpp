@@ -1,0 +1,102 @@
+#include "core/terminal/KittyBackend.h"
+
+#include "core/terminal/TerminalKeys.h"
+#include "core/util/Log.h"
+#include "core/util/Paths.h"
+#include "core/util/ProcessRunner.h"
+
+namespace kestrine {
+namespace {
+
+// The markers a terminal puts around pasted text when the program asked for them.
+std::string asPaste(const std::string& text) {
+    if (text.find('\n') == std::string::npos)
+        return text;
+    return "\x1b[200~" + text + "\x1b[201~";
+}
+
+}  // namespace
+
+KittyBackend::KittyBackend(std::shared_ptr<const ProcessInspector> processes, std::string program)
+    : processes_(std::move(processes)), program_(std::move(program)) {}
+
+std::optional<std::string> KittyBackend::windowOf(const std::string& cwd, const AgentIdentity& agent,
+                                                  TerminalTargetPicker::Purpose purpose) const {
+    if (!agent.kittyWindowId || agent.tmuxPane)
+        return std::nullopt;
+    const std::string window = *agent.kittyWindowId;
+    if (!agent.kittyListenOn) {
+        Log::line("[KittyBackend] kitty window " + window + " cannot be reached: its kitty does not listen; set " +
+                  settingsNeeded);
+        return std::nullopt;
+    }
+    // A socket file of another user would hand the answer to a kitty that user runs.
+    const std::string& listenOn = *agent.kittyListenOn;
+    if (listenOn.rfind("unix:/", 0) == 0 && !Paths::isOwnSocket(listenOn.substr(5))) {
+        Log::line("[KittyBackend] not using " + listenOn + ": not a socket of this user");
+        return std::nullopt;
+    }
+    if (const auto refusal = TerminalTargetPicker::refusalOnDevice(*processes_, agent.tty, cwd, purpose)) {
+        Log::line("[KittyBackend] kitty window " + window + " not used: " + *refusal);
+        return std::nullopt;
+    }
+    return "id:" + window;
+}
+
+bool KittyBackend::remote(const AgentIdentity& agent, std::vector<std::string> args,
+                          const std::optional<std::string>& input) const {
+    args.insert(args.begin(), {program_, "@", "--to", *agent.kittyListenOn});
+    if (ProcessRunner::run(args, input).succeeded())
+        return true;
+    Log::line("[KittyBackend] kitty at " + *agent.kittyListenOn + " refused \"" + args[4] +
+              "\": remote control may be off; set " + settingsNeeded);
+    return false;
+}
+
+std::optional<std::string> KittyBackend::sendInput(const std::string& bytes, const std::string& cwd,
+                                                   const AgentIdentity& agent) {
+    const auto window = windowOf(cwd, agent, TerminalTargetPicker::Purpose::typing);
+    if (!window || !remote(agent, {"send-text", "--match", *window, "--stdin"}, bytes))
+        return std::nullopt;
+    return "kitty window " + *agent.kittyWindowId;
+}
+
+std::optional<std::string> KittyBackend::sendText(const std::string& text, const std::string& cwd,
+                                                  const AgentIdentity& agent) {
+    const auto window = windowOf(cwd, agent, TerminalTargetPicker::Purpose::typing);
+    if (!window)
+        return std::nullopt;
+    if (!text.empty() && !remote(agent, {"send-text", "--match", *window, "--stdin"}, asPaste(text)))
+        return std::nullopt;
+    const std::string description = "kitty window " + *agent.kittyWindowId;
+    // Once text is in the window, report it as taken even if Enter fails, so that no other terminal
+    // types it a second time.
+    if (!remote(agent, {"send-text", "--match", *window, "--stdin"}, std::string("\r")))
+        return text.empty() ? std::nullopt : std::optional<std::string>(description + ", Enter failed");
+    return description;
+}
+
+std::optional<std::string> KittyBackend::paste(const std::string& text, const std::string& cwd,
+                                               const AgentIdentity& agent) {
+    return sendInput(asPaste(text), cwd, agent);
+}
+
+std::optional<std::string> KittyBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                                                  const AgentIdentity& agent) {
+    const auto bytes = TerminalKeys::inputBytes(keys);
+    if (keys.empty() || !bytes) {
+        if (!keys.empty())
+            Log::line("[KittyBackend] refused to send keys: \"" + TerminalKeys::describe(keys) + "\"");
+        return std::nullopt;
+    }
+    return sendInput(*bytes, cwd, agent);
+}
+
+std::optional<std::string> KittyBackend::focus(const std::string& cwd, const AgentIdentity& agent) {
+    const auto window = windowOf(cwd, agent, TerminalTargetPicker::Purpose::focus);
+    if (!window || !remote(agent, {"focus-window", "--match", *window}))
+        return std::nullopt;
+    return "kitty window " + *agent.kittyWindowId;
+}
+
+}  // namespace kestrine
