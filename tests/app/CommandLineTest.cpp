@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/DoctorCommand.h"
 
 namespace kestrine {
 namespace {
@@ -25,6 +26,25 @@ TEST(CommandLine, VersionHelpAndUnknownWords) {
     EXPECT_TRUE(out.str().empty());
 
     EXPECT_FALSE(CommandLine::run({}, out, err).has_value());
+}
+
+TEST(DoctorCommand, EachFindingOnALineTheFixUnderItAndAFailingStatusWhileAnythingNeedsFixing) {
+    using Verdict = Doctor::Verdict;
+    std::ostringstream out;
+    EXPECT_EQ(printFindings({{"Hooks", Verdict::needsFix, "not installed", "kestrine hooks install"},
+                             {"tmux", Verdict::ok, "answers reach agents in tmux panes", ""},
+                             {"WezTerm", Verdict::info, "not installed", ""}},
+                            out),
+              1);
+    EXPECT_EQ(out.str(),
+              "FIX Hooks: not installed\n"
+              "    fix: kestrine hooks install\n"
+              "ok  tmux: answers reach agents in tmux panes\n"
+              "--  WezTerm: not installed\n");
+    std::ostringstream fine;
+    EXPECT_EQ(printFindings({{"tmux", Verdict::ok, "fine", ""}}, fine), 0);
+    std::ostringstream ignored, err;
+    EXPECT_EQ(CommandLine::run({"doctor", "now"}, ignored, err), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/AutoModeCommand.h"
+#include "app/cli/DoctorCommand.h"
 #include "app/cli/HooksCommand.h"
 #include "app/cli/StatuslineCommand.h"
 #include "app/cli/TranscriptCommand.h"
@@ -19,6 +20,7 @@ const std::vector<Command>& CommandLine::commands() {
         makeSendTextCommand(),
         makeFocusCommand(),
         makeToggleCommand(),
+        makeDoctorCommand(),
     };
     return table;
 }

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/setup/Doctor.h"
+#include "core/setup/HookInstaller.h"
+#include "core/terminal/KittyBackend.h"
+#include "support/TempHome.h"
+
+namespace kestrine {
+namespace {
+
+using Verdict = Doctor::Verdict;
+
+class DoctorTest : public ::testing::Test {
+protected:
+    Doctor::Machine machine(std::set<std::string> programs, bool serving, const std::string& kittyConf = "") {
+        Doctor::Machine machine;
+        machine.installed = [programs](const std::string& program) { return programs.count(program) > 0; };
+        machine.serverAnswers = [serving] { return serving; };
+        machine.tmuxServers = [] { return std::size_t{2}; };
+        machine.kittyConfig = home_.write(".config/kitty/kitty.conf", kittyConf);
+        return machine;
+    }
+    static Doctor::Finding about(const std::vector<Doctor::Finding>& findings, const std::string& topic) {
+        for (const auto& finding : findings)
+            if (finding.topic == topic) return finding;
+        ADD_FAILURE() << "no finding about " << topic;
+        return {};
+    }
+
+    test::TempHome home_;
+};
+
+TEST_F(DoctorTest, AFreshMachineIsToldWhatToStartInstallAndConfigure) {
+    Doctor::Machine bare = machine({"kitty"}, false, "font_size 12\n# allow_remote_control yes\n");
+    bare.display = ":0";
+    const auto findings = Doctor::examine(bare);
+    EXPECT_EQ(about(findings, "Hook server").verdict, Verdict::needsFix);
+    EXPECT_EQ(about(findings, "Hooks").fix, "kestrine hooks install");
+    EXPECT_EQ(about(findings, "Permission mode").verdict, Verdict::ok);
+    EXPECT_EQ(about(findings, "tmux"), (Doctor::Finding{"tmux", Verdict::info, "not installed", ""}));
+    EXPECT_EQ(about(findings, "kitty").verdict, Verdict::needsFix);
+    EXPECT_NE(about(findings, "kitty").fix.find(KittyBackend::settingsNeeded), std::string::npos);
+    EXPECT_EQ(about(findings, "WezTerm").verdict, Verdict::info);
+    EXPECT_EQ(about(findings, "Other terminals").fix, "run the agent inside tmux, kitty or WezTerm");
+}
+
+TEST_F(DoctorTest, AMachineSetUpForEveryTerminalNeedsNothing) {
+    ASSERT_TRUE(HookInstaller::install().ok());
+    Doctor::Machine ready = machine({"tmux", "kitty", "wezterm"}, true,
+                                    "allow_remote_control socket-only\nlisten_on unix:@mykitty\n");
+    for (const auto& finding : Doctor::examine(ready)) {
+        if (finding.topic == "Other terminals") {
+            EXPECT_EQ(finding.verdict, Verdict::info) << "no display here";
+            continue;
+        }
+        EXPECT_EQ(finding.verdict, Verdict::ok) << finding.topic << ": " << finding.text;
+    }
+    EXPECT_EQ(about(Doctor::examine(ready), "tmux").text, "answers reach agents in tmux panes (2 servers running now)");
+    Doctor::Machine wayland = ready;
+    wayland.waylandDisplay = "wayland-0";
+    EXPECT_EQ(about(Doctor::examine(wayland), "Other terminals").verdict, Verdict::needsFix);
+}
+
+TEST_F(DoctorTest, ThePermissionModeSaysWhichRequestsReachThePanelTheLocalSettingsWinning) {
+    const struct {
+        const char* user;
+        const char* local;
+        Verdict verdict;
+        const char* starts;
+    } cases[] = {
+        {nullptr, nullptr, Verdict::ok, "default:"},
+        {R"({"permissions":{"defaultMode":"acceptEdits"}})", nullptr, Verdict::ok, "acceptEdits:"},
+        {R"({"permissions":{"defaultMode":"bypassPermissions"}})", nullptr, Verdict::needsFix, "bypassPermissions:"},
+        {R"({"permissions":{"defaultMode":"default"}})", R"({"permissions":{"defaultMode":"auto"}})", Verdict::info, "auto:"},
+        {R"({"permissions":{"defaultMode":"plan"}})", "not json", Verdict::ok, "plan:"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home_.path() / ".claude");
+        if (c.user) home_.write(".claude/settings.json", c.user);
+        if (c.local) home_.write(".claude/settings.local.json", c.local);
+        const Doctor::Finding mode = about(Doctor::examine(machine({}, true)), "Permission mode");
+        EXPECT_EQ(mode.verdict, c.verdict) << c.starts;
+        EXPECT_EQ(mode.text.rfind(c.starts, 0), 0u) << mode.text;
+    }
+}
+
+TEST(DoctorKittyConf, RemoteControlNeedsBothSwitchAndUnixSocketTheLastLineWinning) {
+    const struct {
+        const char* conf;
+        bool listens;
+    } cases[] = {
+        {"", false},
+        {"allow_remote_control yes\n", false},
+        {"listen_on unix:/tmp/kitty\n", false},
+        {"allow_remote_control socket-only\nlisten_on unix:@kitty-{kitty_pid}\n", true},
+        {"allow_remote_control yes\nlisten_on tcp:localhost:12345\n", false},
+        {"  allow_remote_control   socket\n\tlisten_on unix:/run/user/1000/kitty\n", true},
+        {"allow_remote_control yes\nlisten_on unix:/tmp/k\nallow_remote_control no\n", false},
+        {"# allow_remote_control yes\nlisten_on unix:/tmp/k\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Doctor::kittyListens(c.conf), c.listens) << c.conf;
+}
+
+}  // namespace
+}  // namespace kestrine
