@@ -30,9 +30,12 @@ std::optional<std::string> KittyBackend::windowOf(const std::string& cwd, const 
                   settingsNeeded);
         return std::nullopt;
     }
-    // A socket file of another user would hand the answer to a kitty that user runs.
+    // A socket of another user would hand the answer to a kitty that user runs: a socket file must
+    // be ours, and an abstract socket (which has no file) must be served by a process of ours.
     const std::string& listenOn = *agent.kittyListenOn;
-    if (listenOn.rfind("unix:/", 0) == 0 && !Paths::isOwnSocket(listenOn.substr(5))) {
+    const bool own = listenOn.rfind("unix:@", 0) == 0 ? Paths::isOwnAbstractSocket(listenOn.substr(6))
+                                                     : Paths::isOwnSocket(listenOn.substr(5));
+    if (!own) {
         Log::line("[KittyBackend] not using " + listenOn + ": not a socket of this user");
         return std::nullopt;
     }

@@ -1,10 +1,14 @@
 #include "core/util/Paths.h"
 
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace kestrine {
 namespace {
@@ -43,5 +47,24 @@ bool ownedByUser(const std::filesystem::path& path, bool wantSocket) {
 bool Paths::isOwnSocket(const std::filesystem::path& path) { return ownedByUser(path, true); }
 
 bool Paths::isOwnFolder(const std::filesystem::path& path) { return ownedByUser(path, false); }
+
+bool Paths::isOwnAbstractSocket(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The name follows a leading zero byte and is not terminated.
+    if (name.empty() || name.size() + 1 > sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool own = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                     ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+    ::close(fd);
+    return own;
+}
 
 }  // namespace kestrine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kestrine {
 
@@ -17,6 +18,9 @@ public:
     // folder: a socket or folder made by someone else could lead us to a program another user runs.
     static bool isOwnSocket(const std::filesystem::path& path);
     static bool isOwnFolder(const std::filesystem::path& path);
+    // Whether the abstract Unix socket `name` (no file, so no owner to look at) is served by a process
+    // of this user, as the kernel reports the listener's credentials on a connection to it.
+    static bool isOwnAbstractSocket(const std::string& name);
 };
 
 }  // namespace kestrine

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +61,19 @@ protected:
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         sockets_.push_back(fd);
         return path;
+    }
+    // A listening abstract socket (no file), as kitty's `listen_on unix:@NAME`; gives its name.
+    std::string makeAbstractSocket() {
+        const std::string name = "kestrine-test-" + std::to_string(::getpid()) + "-" + std::to_string(sockets_.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        sockets_.push_back(fd);
+        return name;
     }
     void TearDown() override {
         for (int fd : sockets_) ::close(fd);
@@ -149,12 +167,13 @@ TEST_F(WezTermBackendTest, AFailingCommandLineIsNotReportedAsTaken) {
 
 class KittyBackendTest : public CommandLineTerminalTest {
 protected:
-    KittyBackendTest() {
+    KittyBackendTest() : listenOn_("unix:@" + makeAbstractSocket()) {
         agent_.kittyWindowId = "3";
-        agent_.kittyListenOn = "unix:@kitty-812";
+        agent_.kittyListenOn = listenOn_;
     }
     std::vector<Call> calls() const { return kitty_.calls(); }
 
+    const std::string listenOn_;
     test::RecordingProgram kitty_{home_.path(), "kitty", "KITTY_LISTEN_ON"};
     KittyBackend backend_{processes_, kitty_.path()};
 };
@@ -169,7 +188,7 @@ TEST_F(KittyBackendTest, EachOperationReachesTheAgentsWindowThroughItsKittysSock
     agent_.kittyListenOn = "unix:" + socket;
     EXPECT_EQ(backend_.sendKeys({"1"}, "/work/app", agent_), "kitty window 3");
 
-    const std::vector<std::string> send = {"@", "--to", "unix:@kitty-812", "send-text", "--match", "id:3", "--stdin"};
+    const std::vector<std::string> send = {"@", "--to", listenOn_, "send-text", "--match", "id:3", "--stdin"};
     EXPECT_EQ(calls(), (std::vector<Call>{
                            {send, "one line $(id)", ""},
                            {send, "\r", ""},
@@ -178,9 +197,47 @@ TEST_F(KittyBackendTest, EachOperationReachesTheAgentsWindowThroughItsKittysSock
                            {send, "\r", ""},
                            {send, "\x1b[200~feedback\nmore\x1b[201~", ""},
                            {send, "\x1b[B\r", ""},
-                           {{"@", "--to", "unix:@kitty-812", "focus-window", "--match", "id:3"}, "", ""},
+                           {{"@", "--to", listenOn_, "focus-window", "--match", "id:3"}, "", ""},
                            {{"@", "--to", "unix:" + socket, "send-text", "--match", "id:3", "--stdin"}, "1", ""},
                        }));
+}
+
+// An abstract socket has no file and so no owner to check: a process of another user could serve the
+// name the agent's kitty had. The kernel's word on who serves it decides.
+TEST_F(KittyBackendTest, AnAbstractSocketServedByAnotherUserIsNotUsed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a process of another user needs root to start";
+    const std::string name = "kestrine-test-stranger-" + std::to_string(::getpid());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t stranger = ::fork();
+    if (stranger == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(11);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(12);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    agent_.kittyListenOn = "unix:@" + name;
+    EXPECT_EQ(backend_.sendText("secret answer", "/work/app", agent_), std::nullopt);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(log_.contains("[KittyBackend] not using unix:@" + name + ": not a socket of this user"));
+    ::kill(stranger, SIGKILL);
+    ::waitpid(stranger, nullptr, 0);
 }
 
 TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent) {
@@ -197,6 +254,7 @@ TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent
              a.kittyListenOn = "unix:" + (home_.path() / "plain").string();
          }},
         {"device unknown", [](AgentIdentity& a) { a.tty.reset(); }},
+        {"an abstract socket nobody serves", [](AgentIdentity& a) { a.kittyListenOn = "unix:@kestrine-test-nobody"; }},
     };
     for (const Case& c : cases) {
         AgentIdentity agent = agent_;
@@ -212,7 +270,7 @@ TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent
     // Remote control switched off: kitty refuses, the log says what to set, nothing counts as typed.
     kitty_.exitWith(1);
     EXPECT_EQ(backend_.sendText("yes", "/work/app", agent_), std::nullopt);
-    EXPECT_TRUE(log_.contains("[KittyBackend] kitty at unix:@kitty-812 refused \"send-text\""));
+    EXPECT_TRUE(log_.contains("[KittyBackend] kitty at " + listenOn_ + " refused \"send-text\""));
 }
 
 }  // namespace
