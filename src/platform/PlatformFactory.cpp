@@ -12,6 +12,7 @@
 #include "core/terminal/KittyBackend.h"
 #include "core/terminal/TmuxBackend.h"
 #include "core/terminal/WezTermBackend.h"
+#include "platform/linux/X11TerminalBackend.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NoClipboard.h"
@@ -83,6 +84,8 @@ TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue,
         std::make_shared<TmuxBackend>(TmuxBackend::defaultSocketFolders(), services.processes));
     services.terminals.push_back(std::make_shared<WezTermBackend>(services.processes));
     services.terminals.push_back(std::make_shared<KittyBackend>(services.processes));
+    // Last: any other terminal on X11, typed into as key presses.
+    services.terminals.push_back(std::make_shared<X11TerminalBackend>(services.processes));
     services.logFile = TerminalLog::defaultPath;
     services.runInBackground = [](TerminalBridge::Task task) { std::thread(std::move(task)).detach(); };
     return services;

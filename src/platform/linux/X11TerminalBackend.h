@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/terminal/ProcessInspector.h"
+#include "core/terminal/TerminalBackend.h"
+#include "core/terminal/TerminalTargetPicker.h"
+
+namespace kestrine {
+
+// Any terminal on X11 (GNOME Terminal, Konsole, xterm, Alacritty, ...): finds the agent's terminal
+// window (the one its WINDOWID names, else a window whose _NET_WM_PID is one of the agent's
+// ancestors), makes it the active window, and types as key presses through XTEST (libxdo, which
+// also types characters missing from the keymap). Nothing is typed unless the window is confirmed
+// to have the keyboard. A line break is typed as a backslash and Enter, which Claude Code reads as a
+// new line in the same message rather than as sending it. Without an X display it reaches nothing.
+class X11TerminalBackend final : public TerminalBackend {
+public:
+    explicit X11TerminalBackend(std::shared_ptr<const ProcessInspector> processes);
+
+    std::string name() const override { return "X11"; }
+    std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
+                                        const AgentIdentity& agent) override;
+    std::optional<std::string> paste(const std::string& text, const std::string& cwd,
+                                     const AgentIdentity& agent) override;
+    std::optional<std::string> sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
+                                        const AgentIdentity& agent) override;
+    std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) override;
+
+private:
+    class Session;
+    // The agent's window brought to the front with the keyboard, or nothing (logged).
+    std::unique_ptr<Session> activeWindowOf(const std::string& cwd, const AgentIdentity& agent,
+                                            TerminalTargetPicker::Purpose purpose) const;
+    std::optional<std::string> type(const std::string& text, bool submit, const std::string& cwd,
+                                    const AgentIdentity& agent);
+
+    std::shared_ptr<const ProcessInspector> processes_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,143 @@
+// The X11 backend against a real xterm on a private X server (no window manager: the window gets
+// the keyboard through the input focus): its window runs the stand-in agent, which records every
+// byte that arrives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/terminal/ProcProcessInspector.h"
+#include "platform/linux/X11TerminalBackend.h"
+#include "support/Eventually.h"
+#include "support/LogCapture.h"
+#include "support/Xvfb.h"
+
+namespace kestrine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class XtermTerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kst-xterm-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        folder_ = root_ / "project";
+        fs::create_directory(folder_);
+        ASSERT_TRUE(xvfb_.start()) << "Xvfb could not start a display";
+        savedDisplay_ = std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
+        ::setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    }
+    void TearDown() override {
+        if (xterm_ > 0) {
+            ::kill(xterm_, SIGTERM);
+            ::waitpid(xterm_, nullptr, 0);
+        }
+        if (savedDisplay_)
+            ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+        std::error_code error;
+        fs::remove_all(root_, error);
+    }
+
+    // xterm running the stand-in agent in raw mode; gives the agent as its hook connection would
+    // describe it (with the WINDOWID xterm gave it, or without, as terminals that set none).
+    AgentIdentity startAgent(bool withWindowId) {
+        const fs::path transcript = folder_ / "session.jsonl";
+        std::ofstream(transcript) << "{}\n";
+        const std::string script = "printf '%s %s\\n' \"$WINDOWID\" \"$(tty)\" > '" + (root_ / "where").string() +
+                                   "'; exec '" + KESTRINE_FAKE_CLAUDE + "' '" + transcript.string() + "' '" +
+                                   record().string() + "' raw";
+        xterm_ = ::fork();
+        if (xterm_ == 0) {
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::chdir(folder_.c_str());
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("xterm", "xterm", "-u8", "-e", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !contents(root_ / "where").empty(); },
+                                     std::chrono::seconds(30)))
+            << "xterm did not start the agent";
+        std::istringstream where(contents(root_ / "where"));
+        std::string windowId, tty;
+        where >> windowId >> tty;
+        AgentIdentity agent;
+        agent.tty = tty;
+        if (withWindowId)
+            agent.windowId = windowId;
+        EXPECT_TRUE(test::eventually([&] {
+            for (const auto& process : processes_->processesOn(tty)) {
+                if (process.foreground && process.name == "claude")
+                    agent.pid = process.pid;
+                if (process.foreground && process.name == "cat")
+                    return agent.pid > 0;
+            }
+            return false;
+        }));
+        return agent;
+    }
+    fs::path record() const { return root_ / "agent.record"; }
+    std::string recorded(std::size_t atLeast) const {
+        test::eventually([&] { return contents(record()).size() >= atLeast; });
+        return contents(record());
+    }
+
+    test::LogCapture log_;
+    test::Xvfb xvfb_;
+    fs::path root_, folder_;
+    pid_t xterm_ = -1;
+    std::optional<std::string> savedDisplay_;
+    std::shared_ptr<ProcProcessInspector> processes_ = std::make_shared<ProcProcessInspector>();
+};
+
+TEST_F(XtermTerminalTest, TheAgentsWindowGetsTheTextOnceLiterallyItsLineBreaksKeptInOneMessage) {
+    const AgentIdentity agent = startAgent(true);
+    ASSERT_TRUE(agent.windowId && agent.tty && agent.pid > 0);
+    X11TerminalBackend backend(processes_);
+    const std::string answer = "it's \"$(id)\" `date` ünï\nsecond line";
+    ASSERT_TRUE(backend.sendText(answer, folder_.string(), agent).has_value())
+        << (log_.lines().empty() ? "" : log_.lines().back());
+    ASSERT_TRUE(backend.sendKeys({"2"}, folder_.string(), agent).has_value());
+    ASSERT_TRUE(backend.sendKeys({"Down", "Enter"}, folder_.string(), agent).has_value());
+    EXPECT_TRUE(backend.focus(folder_.string(), agent).has_value());
+
+    // A backslash and Enter for the line break: Claude Code keeps both lines in one message.
+    const std::string expected = "it's \"$(id)\" `date` ünï\\\rsecond line\r" "2" "\x1b[B\r";
+    EXPECT_EQ(recorded(expected.size()), expected);
+}
+
+TEST_F(XtermTerminalTest, WithoutWindowIdTheWindowOfTheAgentsTerminalIsFoundByItsProcess) {
+    const AgentIdentity agent = startAgent(false);
+    ASSERT_FALSE(agent.windowId);
+    X11TerminalBackend backend(processes_);
+    ASSERT_TRUE(backend.sendKeys({"1"}, folder_.string(), agent).has_value())
+        << (log_.lines().empty() ? "" : log_.lines().back());
+    EXPECT_EQ(recorded(1), "1");
+
+    // An agent that runs nowhere on this display reaches nothing, and nothing is typed.
+    AgentIdentity elsewhere = agent;
+    elsewhere.pid = ::getpid();
+    elsewhere.windowId = "12345";
+    EXPECT_EQ(backend.sendKeys({"2"}, folder_.string(), elsewhere), std::nullopt);
+    EXPECT_EQ(contents(record()), "1");
+}
+
+}  // namespace
+}  // namespace kestrine
