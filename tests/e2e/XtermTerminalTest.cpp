@@ -111,7 +111,7 @@ TEST_F(XtermTerminalTest, TheAgentsWindowGetsTheTextOnceLiterallyItsLineBreaksKe
     const AgentIdentity agent = startAgent(true);
     ASSERT_TRUE(agent.windowId && agent.tty && agent.pid > 0);
     X11TerminalBackend backend(processes_);
-    const std::string answer = "it's \"$(id)\" `date` ünï\nsecond line";
+    const std::string answer = "it's \"$(id)\" `date` ünï Ünï €\nsecond line";
     ASSERT_TRUE(backend.sendText(answer, folder_.string(), agent).has_value())
         << (log_.lines().empty() ? "" : log_.lines().back());
     ASSERT_TRUE(backend.sendKeys({"2"}, folder_.string(), agent).has_value());
@@ -119,7 +119,7 @@ TEST_F(XtermTerminalTest, TheAgentsWindowGetsTheTextOnceLiterallyItsLineBreaksKe
     EXPECT_TRUE(backend.focus(folder_.string(), agent).has_value());
 
     // A backslash and Enter for the line break: Claude Code keeps both lines in one message.
-    const std::string expected = "it's \"$(id)\" `date` ünï\\\rsecond line\r" "2" "\x1b[B\r";
+    const std::string expected = "it's \"$(id)\" `date` ünï Ünï €\\\rsecond line\r" "2" "\x1b[B\r";
     EXPECT_EQ(recorded(expected.size()), expected);
 }
 

@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -21,19 +23,82 @@ namespace {
 
 // Per key: fast enough that an answer does not hold the panel for long, slow enough for any terminal.
 constexpr useconds_t kKeyDelay = 2000;
-// A character missing from the keymap is typed through a key that libxdo maps to it for the moment:
-// the terminal needs time to see the new mapping before the key arrives.
-constexpr useconds_t kRemappedKeyDelay = 12000;
+// How long the terminal is given to take in a changed keyboard mapping before its keys arrive.
+constexpr auto kMappingSettles = std::chrono::milliseconds(60);
 
-// Types `text` into the window with the keyboard, characters outside ASCII more slowly.
-void enter(const xdo_t* xdo, const std::string& text) {
+// The code points of UTF-8 text (valid UTF-8: the bridge only types checked text).
+std::vector<char32_t> codePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+// Types characters the keymap lacks. Each gets a spare key code mapped to it, and the terminal is
+// given time to see the new mapping before the key arrives: a key pressed before that is read with
+// the old mapping and lost (as happens when a typing tool maps and presses at once).
+void typeUnmapped(::Display* display, const std::vector<char32_t>& points) {
+    int low = 0, high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, low, high - low + 1, &perCode);
+    std::vector<KeyCode> spare;
+    for (int code = high; code >= low && spare.size() < 16; --code) {
+        const KeySym* syms = map + (code - low) * perCode;
+        if (std::all_of(syms, syms + perCode, [](KeySym sym) { return sym == NoSymbol; }))
+            spare.push_back(static_cast<KeyCode>(code));
+    }
+    XFree(map);
+    if (spare.empty()) {
+        Log::line("[X11TerminalBackend] no spare key code to type characters outside the keymap");
+        return;
+    }
+    for (std::size_t start = 0; start < points.size(); start += spare.size()) {
+        const std::size_t end = std::min(points.size(), start + spare.size());
+        for (std::size_t i = start; i < end; ++i) {
+            // Latin-1 key symbols are their code points; every other character has a Unicode one.
+            // Given twice: a key with one letter alone would type its lower case without Shift.
+            const KeySym sym = points[i] < 0x100 ? points[i] : 0x01000000 | points[i];
+            KeySym both[2] = {sym, sym};
+            XChangeKeyboardMapping(display, spare[i - start], 2, both, 1);
+        }
+        XSync(display, False);
+        std::this_thread::sleep_for(kMappingSettles);
+        for (std::size_t i = start; i < end; ++i) {
+            XTestFakeKeyEvent(display, spare[i - start], True, CurrentTime);
+            XTestFakeKeyEvent(display, spare[i - start], False, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::microseconds(kKeyDelay));
+        }
+        std::this_thread::sleep_for(kMappingSettles);
+        for (std::size_t i = start; i < end; ++i) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(display, spare[i - start], 2, none, 1);
+        }
+        XSync(display, False);
+    }
+}
+
+// Types `text` into the window that has the keyboard: ASCII through libxdo's keymap, the rest
+// through spare key codes.
+void enter(const xdo_t* xdo, ::Display* display, const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const bool ascii = static_cast<unsigned char>(text[start]) < 0x80;
         std::size_t end = start;
         while (end < text.size() && (static_cast<unsigned char>(text[end]) < 0x80) == ascii) ++end;
-        xdo_enter_text_window(xdo, CURRENTWINDOW, text.substr(start, end - start).c_str(),
-                              ascii ? kKeyDelay : kRemappedKeyDelay);
+        const std::string run = text.substr(start, end - start);
+        if (ascii)
+            xdo_enter_text_window(xdo, CURRENTWINDOW, run.c_str(), kKeyDelay);
+        else
+            typeUnmapped(display, codePoints(run));
         start = end;
     }
 }
@@ -178,10 +243,10 @@ std::optional<std::string> X11TerminalBackend::type(const std::string& text, boo
     for (;;) {
         const std::size_t feed = text.find('\n', start);
         const std::string line = text.substr(start, feed == std::string::npos ? std::string::npos : feed - start);
-        enter(session->xdo(), line);
+        enter(session->xdo(), session->display(), line);
         if (feed == std::string::npos) break;
         // A new line in the same message, not the end of it.
-        enter(session->xdo(), "\\");
+        enter(session->xdo(), session->display(), "\\");
         xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, "Return", kKeyDelay);
         start = feed + 1;
     }
