@@ -91,15 +91,16 @@ std::vector<Doctor::Finding> Doctor::examine(const Machine& machine) {
                            ? Finding{"WezTerm", Verdict::ok, "answers reach agents in WezTerm panes", ""}
                            : Finding{"WezTerm", Verdict::info, "not installed", ""});
 
-    const std::string elsewhere = "run the agent inside tmux, kitty or WezTerm";
     if (machine.display) {
-        findings.push_back({"Other terminals", Verdict::needsFix,
+        findings.push_back({"Other terminals", Verdict::ok,
                             "X11 (" + *machine.display +
-                                "): typing into other terminals (GNOME Terminal, Konsole, xterm, ...) is not supported yet",
-                            elsewhere});
+                                "): answers are typed into other terminals' windows (GNOME Terminal, Konsole, xterm, "
+                                "...) once the window has the keyboard",
+                            ""});
     } else if (machine.waylandDisplay) {
         findings.push_back({"Other terminals", Verdict::needsFix,
-                            "Wayland: one program cannot type into another's window", elsewhere});
+                            "Wayland: one program cannot type into another's window",
+                            "run the agent inside tmux, kitty or WezTerm"});
     } else {
         findings.push_back({"Other terminals", Verdict::info, "no display: only terminals reached without one", ""});
     }

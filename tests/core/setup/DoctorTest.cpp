@@ -34,7 +34,7 @@ protected:
 
 TEST_F(DoctorTest, AFreshMachineIsToldWhatToStartInstallAndConfigure) {
     Doctor::Machine bare = machine({"kitty"}, false, "font_size 12\n# allow_remote_control yes\n");
-    bare.display = ":0";
+    bare.waylandDisplay = "wayland-0";
     const auto findings = Doctor::examine(bare);
     EXPECT_EQ(about(findings, "Hook server").verdict, Verdict::needsFix);
     EXPECT_EQ(about(findings, "Hooks").fix, "kestrine hooks install");
@@ -58,9 +58,9 @@ TEST_F(DoctorTest, AMachineSetUpForEveryTerminalNeedsNothing) {
         EXPECT_EQ(finding.verdict, Verdict::ok) << finding.topic << ": " << finding.text;
     }
     EXPECT_EQ(about(Doctor::examine(ready), "tmux").text, "answers reach agents in tmux panes (2 servers running now)");
-    Doctor::Machine wayland = ready;
-    wayland.waylandDisplay = "wayland-0";
-    EXPECT_EQ(about(Doctor::examine(wayland), "Other terminals").verdict, Verdict::needsFix);
+    Doctor::Machine x11 = ready;
+    x11.display = ":0";
+    EXPECT_EQ(about(Doctor::examine(x11), "Other terminals").verdict, Verdict::ok);
 }
 
 TEST_F(DoctorTest, ThePermissionModeSaysWhichRequestsReachThePanelTheLocalSettingsWinning) {
