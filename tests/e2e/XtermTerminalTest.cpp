@@ -3,6 +3,7 @@
 // byte that arrives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@
 #include "support/Eventually.h"
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
+
+// After the test framework: Xlib defines macros (None, Bool) that its names would collide with.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kestrine {
 namespace {
@@ -37,9 +42,19 @@ protected:
         root_ = pattern;
         folder_ = root_ / "project";
         fs::create_directory(folder_);
-        ASSERT_TRUE(xvfb_.start()) << "Xvfb could not start a display";
+        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb could not start a display";
         savedDisplay_ = std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
-        ::setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    }
+    // One X server for all the tests: libxdo keeps the atoms it looked up for the life of the
+    // program, and they mean nothing on another server.
+    static void SetUpTestSuite() {
+        xvfb_ = new test::Xvfb;
+        xvfb_->start();
+    }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
     }
     void TearDown() override {
         if (xterm_ > 0) {
@@ -100,7 +115,7 @@ protected:
     }
 
     test::LogCapture log_;
-    test::Xvfb xvfb_;
+    static inline test::Xvfb* xvfb_ = nullptr;
     fs::path root_, folder_;
     pid_t xterm_ = -1;
     std::optional<std::string> savedDisplay_;
@@ -137,6 +152,64 @@ TEST_F(XtermTerminalTest, WithoutWindowIdTheWindowOfTheAgentsTerminalIsFoundByIt
     elsewhere.windowId = "12345";
     EXPECT_EQ(backend.sendKeys({"2"}, folder_.string(), elsewhere), std::nullopt);
     EXPECT_EQ(contents(record()), "1");
+}
+
+// One process that shows two sessions in its window (as a terminal with two tabs): the window cannot
+// tell which session has the keyboard, so nothing is typed there; bringing it to the front is fine.
+TEST_F(XtermTerminalTest, ATerminalShowingSeveralSessionsIsNotTypedInto) {
+    ::Display* display = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    const long pid = ::getpid();
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    // Two agents, each on a terminal device of its own, both started by this process.
+    std::vector<pid_t> agents;
+    std::vector<int> masters;
+    std::vector<std::string> ttys;
+    for (int n = 0; n < 2; ++n) {
+        const fs::path transcript = folder_ / ("session" + std::to_string(n) + ".jsonl");
+        std::ofstream(transcript) << "{}\n";
+        const fs::path record = root_ / ("agent" + std::to_string(n) + ".record");
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            ::execl(KESTRINE_FAKE_CLAUDE, KESTRINE_FAKE_CLAUDE, transcript.c_str(), record.c_str(), "raw",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        char name[128] = {};
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        agents.push_back(child);
+        masters.push_back(master);
+        ttys.push_back(name);
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(record); }));
+    }
+    AgentIdentity agent;
+    agent.pid = agents[0];
+    agent.tty = ttys[0];
+    ASSERT_TRUE(test::eventually([&] {
+        for (const auto& process : processes_->processesOn(ttys[0]))
+            if (process.foreground && process.name == "cat") return true;
+        return false;
+    }));
+
+    X11TerminalBackend backend(processes_);
+    EXPECT_EQ(backend.sendKeys({"1"}, folder_.string(), agent), std::nullopt);
+    EXPECT_EQ(backend.sendText("yes", folder_.string(), agent), std::nullopt);
+    EXPECT_TRUE(log_.contains("[X11TerminalBackend] the agent's terminal (pid " + std::to_string(pid) +
+                              ") shows several sessions: typing could reach another one; nothing typed"));
+    EXPECT_EQ(backend.focus(folder_.string(), agent), "X11 window " + std::to_string(window));
+
+    for (std::size_t n = 0; n < agents.size(); ++n) {
+        ::kill(agents[n], SIGKILL);
+        ::waitpid(agents[n], nullptr, 0);
+        ::close(masters[n]);
+    }
+    XCloseDisplay(display);
 }
 
 }  // namespace

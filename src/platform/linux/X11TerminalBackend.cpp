@@ -4,6 +4,7 @@ extern "C" {
 #include <xdo.h>
 }
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -130,12 +132,30 @@ std::optional<int> parentOf(int pid) {
     return parent;
 }
 
+// How many processes `pid` started that still run: a terminal that started more than one shows
+// several sessions (tabs or windows), and only one of them has the keyboard.
+std::size_t childrenOf(int pid) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        int child = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), child).ec != std::errc{} || child <= 0)
+            continue;
+        if (parentOf(child) == pid)
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 // One connection to the X display, with the agent's window and its top-level window.
 class X11TerminalBackend::Session {
 public:
-    Session() : xdo_(xdo_new(nullptr)) {}
+    // Xlib's own handler ends the program on any error reply, such as a window that closed while
+    // it was looked at; here such an answer only means that window is not used.
+    Session() : xdo_((XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; }), xdo_new(nullptr))) {}
     ~Session() {
         if (xdo_) xdo_free(xdo_);
     }
@@ -145,12 +165,39 @@ public:
 
     bool exists(Window window) const {
         XWindowAttributes attributes;
-        // An id that names no window makes Xlib report an error: ignored here, and the answer is false.
-        XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-        const bool found = XGetWindowAttributes(display(), window, &attributes) != 0;
-        XSync(display(), False);
-        XSetErrorHandler(previous);
-        return found;
+        return XGetWindowAttributes(display(), window, &attributes) != 0;
+    }
+
+    // The process that owns `window`, from its _NET_WM_PID; 0 when it has none or is gone. (libxdo's
+    // own lookup reads past a failed request when a window closes while it looks.)
+    int pidOf(Window window) const {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int pid = 0;
+        if (XGetWindowProperty(display(), window, XInternAtom(display(), "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            type == XA_CARDINAL && format == 32 && count == 1 && data)
+            pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return pid;
+    }
+
+    // A window whose _NET_WM_PID is `pid`, searched from the root down; 0 when there is none.
+    Window windowOf(int pid) const {
+        std::vector<Window> pending = {DefaultRootWindow(display())};
+        while (!pending.empty()) {
+            const Window window = pending.back();
+            pending.pop_back();
+            if (pidOf(window) == pid) return window;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display(), window, &root, &parent, &children, &count) && children)
+                pending.insert(pending.end(), children, children + count);
+            if (children) XFree(children);
+        }
+        return 0;
     }
 
     // The window under the root that holds `window`: what a window manager frames and activates.
@@ -204,26 +251,30 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
     auto session = std::make_unique<Session>();
     if (!session->connected())
         return nullptr;
+    // The terminal's process: the one that owns the window.
+    int terminal = 0;
     if (agent.windowId) {
         unsigned long id = 0;
         std::from_chars(agent.windowId->data(), agent.windowId->data() + agent.windowId->size(), id);
-        if (id != 0 && session->exists(id)) session->window = id;
+        if (id != 0 && session->exists(id)) {
+            session->window = id;
+            terminal = session->pidOf(session->topLevel(id));
+        }
     }
     // Else the window of the agent's nearest ancestor that owns one: its terminal.
     for (std::optional<int> pid = agent.pid; !session->window && pid; pid = parentOf(*pid)) {
-        xdo_search_t search{};
-        search.pid = *pid;
-        search.searchmask = SEARCH_PID;
-        search.require = xdo_search_t::SEARCH_ALL;
-        search.max_depth = -1;
-        Window* windows = nullptr;
-        unsigned int count = 0;
-        if (xdo_search_windows(session->xdo(), &search, &windows, &count) == XDO_SUCCESS && count > 0)
-            session->window = windows[0];
-        if (windows) free(windows);
+        session->window = session->windowOf(*pid);
+        if (session->window) terminal = *pid;
     }
     if (!session->window) {
         Log::line("[X11TerminalBackend] no window found for the agent (pid " + std::to_string(agent.pid) + ")");
+        return nullptr;
+    }
+    // Keys go to the session a window shows; a terminal that shows several (tabs, windows of one
+    // process) may show another one than the agent's, and X11 cannot tell which.
+    if (purpose == TerminalTargetPicker::Purpose::typing && terminal > 0 && childrenOf(terminal) > 1) {
+        Log::line("[X11TerminalBackend] the agent's terminal (pid " + std::to_string(terminal) +
+                  ") shows several sessions: typing could reach another one; nothing typed");
         return nullptr;
     }
     if (!session->activate(session->window)) {
