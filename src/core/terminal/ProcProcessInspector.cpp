@@ -38,10 +38,11 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// What /proc/PID/stat says of the process's terminal: tty_nr (0 without one), its own process group
-// and the terminal's foreground group. The command name in parentheses may itself contain spaces and
-// parentheses, so the fields are counted after the last ')'.
+// What /proc/PID/stat says of the process's parent and terminal: tty_nr (0 without one), its own
+// process group and the terminal's foreground group. The command name in parentheses may itself
+// contain spaces and parentheses, so the fields are counted after the last ')'.
 struct TerminalFields {
+    long parent = 0;
     unsigned long ttyNr = 0;
     long processGroup = 0;
     long foregroundGroup = 0;
@@ -58,7 +59,7 @@ std::optional<TerminalFields> terminalFields(int pid) {
     long long ttyNr = 0;
     if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr >> tpgid))
         return std::nullopt;
-    return TerminalFields{static_cast<unsigned long>(ttyNr), pgrp, tpgid};
+    return TerminalFields{ppid, static_cast<unsigned long>(ttyNr), pgrp, tpgid};
 }
 
 // The kernel packs tty_nr as minor bits 0-7 and 20-31, major bits 8-19.
@@ -254,6 +255,21 @@ std::optional<int> ProcProcessInspector::ownerOf(const std::string& socket) cons
         if (recentOwners_.size() > rememberedOwners) recentOwners_.pop_back();
     }
     return owner;
+}
+
+std::optional<int> ProcProcessInspector::parentOf(int pid) {
+    const auto fields = terminalFields(pid);
+    if (!fields || fields->parent <= 1)
+        return std::nullopt;
+    return static_cast<int>(fields->parent);
+}
+
+std::size_t ProcProcessInspector::childCount(int pid) {
+    const std::vector<int> pids = processIds();
+    return static_cast<std::size_t>(std::count_if(pids.begin(), pids.end(), [&](int child) {
+        const auto fields = terminalFields(child);
+        return fields && fields->parent == pid;
+    }));
 }
 
 std::map<std::string, std::string> ProcProcessInspector::environmentOf(int pid) const {

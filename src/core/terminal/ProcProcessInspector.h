@@ -17,6 +17,11 @@ public:
     std::optional<int> processAtOtherEnd(const Connection& connection) const override;
     std::map<std::string, std::string> environmentOf(int pid) const override;
 
+    // The parent of `pid`; nothing when it is gone or its parent is the first process.
+    static std::optional<int> parentOf(int pid);
+    // How many running processes `pid` started.
+    static std::size_t childCount(int pid);
+
 private:
     // The process of this user, other than this one, with `socket` ("socket:[inode]") among its
     // open files. The processes that held the last sockets found are looked at first: the hooks of

@@ -12,11 +12,12 @@ extern "C" {
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalKeys.h"
 #include "core/util/Log.h"
 
@@ -117,37 +118,6 @@ std::optional<std::string> keysym(const std::string& key) {
     return std::nullopt;
 }
 
-// The parent process of `pid`, from /proc/PID/stat (the field after the command in parentheses).
-std::optional<int> parentOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state;
-    int parent = 0;
-    if (!(fields >> state >> parent) || parent <= 1)
-        return std::nullopt;
-    return parent;
-}
-
-// How many processes `pid` started that still run: a terminal that started more than one shows
-// several sessions (tabs or windows), and only one of them has the keyboard.
-std::size_t childrenOf(int pid) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        int child = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), child).ec != std::errc{} || child <= 0)
-            continue;
-        if (parentOf(child) == pid)
-            ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 // One connection to the X display, with the agent's window and its top-level window.
@@ -184,20 +154,27 @@ public:
         return pid;
     }
 
-    // A window whose _NET_WM_PID is `pid`, searched from the root down; 0 when there is none.
-    Window windowOf(int pid) const {
+    // The window of the earliest of `pids` that owns one, searched once from the root down, with
+    // its process; nothing when none does.
+    std::optional<std::pair<Window, int>> windowOfFirst(const std::vector<int>& pids) const {
+        std::optional<std::pair<Window, int>> best;
+        std::size_t bestRank = pids.size();
         std::vector<Window> pending = {DefaultRootWindow(display())};
         while (!pending.empty()) {
             const Window window = pending.back();
             pending.pop_back();
-            if (pidOf(window) == pid) return window;
+            const auto rank = std::find(pids.begin(), pids.end(), pidOf(window)) - pids.begin();
+            if (static_cast<std::size_t>(rank) < bestRank) {
+                bestRank = static_cast<std::size_t>(rank);
+                best = std::pair<Window, int>{window, pids[bestRank]};
+            }
             Window root = 0, parent = 0, *children = nullptr;
             unsigned int count = 0;
             if (XQueryTree(display(), window, &root, &parent, &children, &count) && children)
                 pending.insert(pending.end(), children, children + count);
             if (children) XFree(children);
         }
-        return 0;
+        return best;
     }
 
     // The window under the root that holds `window`: what a window manager frames and activates.
@@ -262,9 +239,11 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
         }
     }
     // Else the window of the agent's nearest ancestor that owns one: its terminal.
-    for (std::optional<int> pid = agent.pid; !session->window && pid; pid = parentOf(*pid)) {
-        session->window = session->windowOf(*pid);
-        if (session->window) terminal = *pid;
+    if (!session->window) {
+        std::vector<int> lineage;
+        for (std::optional<int> pid = agent.pid; pid && lineage.size() < 64; pid = ProcProcessInspector::parentOf(*pid))
+            lineage.push_back(*pid);
+        if (const auto found = session->windowOfFirst(lineage)) std::tie(session->window, terminal) = *found;
     }
     if (!session->window) {
         Log::line("[X11TerminalBackend] no window found for the agent (pid " + std::to_string(agent.pid) + ")");
@@ -272,7 +251,7 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
     }
     // Keys go to the session a window shows; a terminal that shows several (tabs, windows of one
     // process) may show another one than the agent's, and X11 cannot tell which.
-    if (purpose == TerminalTargetPicker::Purpose::typing && terminal > 0 && childrenOf(terminal) > 1) {
+    if (purpose == TerminalTargetPicker::Purpose::typing && terminal > 0 && ProcProcessInspector::childCount(terminal) > 1) {
         Log::line("[X11TerminalBackend] the agent's terminal (pid " + std::to_string(terminal) +
                   ") shows several sessions: typing could reach another one; nothing typed");
         return nullptr;
