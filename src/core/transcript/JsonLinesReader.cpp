@@ -46,7 +46,7 @@ void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
     if (file.isOpen()) forEachLineFromEnd(file, file.info().st_size, visit);
 }
 
-void JsonLinesReader::forEachLineFromEnd(const File& file, off_t end,
+void JsonLinesReader::forEachLineFromEnd(const File& file, off_t upTo,
                                          const std::function<bool(std::string_view)>& visit) {
     if (!file.isOpen()) return;
 
@@ -79,8 +79,8 @@ void JsonLinesReader::forEachLineFromEnd(const File& file, off_t end,
     };
 
     // No larger than the file: most questions are asked of small transcripts.
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(end, chunkSize)));
-    off_t position = end;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(upTo, chunkSize)));
+    off_t position = upTo;
     while (position > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
         position -= static_cast<off_t>(size);
@@ -110,9 +110,9 @@ void JsonLinesReader::forEachRecordFromEnd(const std::filesystem::path& path,
     if (file.isOpen()) forEachRecordFromEnd(file, file.info().st_size, visit);
 }
 
-void JsonLinesReader::forEachRecordFromEnd(const File& file, off_t end,
+void JsonLinesReader::forEachRecordFromEnd(const File& file, off_t upTo,
                                            const std::function<bool(const nlohmann::json&)>& visit) {
-    forEachLineFromEnd(file, end, [&](std::string_view line) {
+    forEachLineFromEnd(file, upTo, [&](std::string_view line) {
         const std::optional<nlohmann::json> parsed = record(line);
         return !parsed || visit(*parsed);
     });

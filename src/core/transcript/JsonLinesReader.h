@@ -43,14 +43,14 @@ public:
     // returns false. A missing or unreadable file gives no lines.
     static void forEachLineFromEnd(const std::filesystem::path& path,
                                    const std::function<bool(std::string_view line)>& visit);
-    // The same over the first `end` bytes of an open file.
-    static void forEachLineFromEnd(const File& file, off_t end,
+    // The same over the first `upTo` bytes of an open file.
+    static void forEachLineFromEnd(const File& file, off_t upTo,
                                    const std::function<bool(std::string_view line)>& visit);
 
     // The same, for the lines that hold a JSON object (see record()).
     static void forEachRecordFromEnd(const std::filesystem::path& path,
                                      const std::function<bool(const nlohmann::json& record)>& visit);
-    static void forEachRecordFromEnd(const File& file, off_t end,
+    static void forEachRecordFromEnd(const File& file, off_t upTo,
                                      const std::function<bool(const nlohmann::json& record)>& visit);
 
     // The record a line holds; nothing for a line that is not valid UTF-8, not valid JSON, nested
