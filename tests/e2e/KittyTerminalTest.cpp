@@ -13,6 +13,7 @@
 #include "core/terminal/KittyBackend.h"
 #include "core/terminal/ProcProcessInspector.h"
 #include "support/Eventually.h"
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::fileContents;
 
 class KittyTerminalTest : public ::testing::Test {
 protected:
@@ -68,10 +64,10 @@ protected:
             ::_exit(127);
         }
         AgentIdentity agent;
-        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !contents(root_ / "where").empty(); },
+        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
                                      std::chrono::seconds(30)))
             << "kitty did not start the agent";
-        std::istringstream where(contents(root_ / "where"));
+        std::istringstream where(fileContents(root_ / "where"));
         std::string window, listenOn, tty;
         where >> window >> listenOn >> tty;
         agent.kittyWindowId = window;
@@ -106,8 +102,8 @@ TEST_F(KittyTerminalTest, TheAgentsWindowGetsTheTextOnceLiterallyItsLinesAsOnePa
     EXPECT_TRUE(backend.focus(folder_.string(), agent).has_value());
 
     const std::string expected = "\x1b[200~" + answer + "\x1b[201~\r" + "2" + "\x1b[B\r";
-    EXPECT_TRUE(test::eventually([&] { return contents(record()).size() >= expected.size(); }));
-    EXPECT_EQ(contents(record()), expected);
+    EXPECT_TRUE(test::eventually([&] { return fileContents(record()).size() >= expected.size(); }));
+    EXPECT_EQ(fileContents(record()), expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/terminal/ProcProcessInspector.h"
 #include "platform/linux/X11TerminalBackend.h"
 #include "support/Eventually.h"
+#include "support/FileContents.h"
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
 
@@ -27,12 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::fileContents;
 
 class XtermTerminalTest : public ::testing::Test {
 protected:
@@ -87,10 +83,10 @@ protected:
             ::execlp("xterm", "xterm", "-u8", "-e", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !contents(root_ / "where").empty(); },
+        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
                                      std::chrono::seconds(30)))
             << "xterm did not start the agent";
-        std::istringstream where(contents(root_ / "where"));
+        std::istringstream where(fileContents(root_ / "where"));
         std::string windowId, tty;
         where >> windowId >> tty;
         AgentIdentity agent;
@@ -110,8 +106,8 @@ protected:
     }
     fs::path record() const { return root_ / "agent.record"; }
     std::string recorded(std::size_t atLeast) const {
-        test::eventually([&] { return contents(record()).size() >= atLeast; });
-        return contents(record());
+        test::eventually([&] { return fileContents(record()).size() >= atLeast; });
+        return fileContents(record());
     }
 
     test::LogCapture log_;
@@ -151,7 +147,7 @@ TEST_F(XtermTerminalTest, WithoutWindowIdTheWindowOfTheAgentsTerminalIsFoundByIt
     elsewhere.pid = ::getpid();
     elsewhere.windowId = "12345";
     EXPECT_EQ(backend.sendKeys({"2"}, folder_.string(), elsewhere), std::nullopt);
-    EXPECT_EQ(contents(record()), "1");
+    EXPECT_EQ(fileContents(record()), "1");
 }
 
 // One process that shows two sessions in its window (as a terminal with two tabs): the window cannot

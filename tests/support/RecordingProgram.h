@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/FileContents.h"
 
 namespace kestrine::test {
 
@@ -48,8 +49,8 @@ public:
             std::ifstream lines(file(".args"));
             for (std::string line; std::getline(lines, line);)
                 call.args.push_back(line);
-            call.input = read(file(".input"));
-            call.variable = read(file(".variable"));
+            call.input = fileContents(file(".input"));
+            call.variable = fileContents(file(".variable"));
             result.push_back(call);
         }
     }
@@ -59,13 +60,6 @@ public:
     }
 
 private:
-    static std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     std::filesystem::path program_, records_, status_;
 };
 
