@@ -1,6 +1,7 @@
 #include "core/shortcut/X11KeyMap.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "core/shortcut/GlobalShortcut.h"
@@ -53,11 +54,33 @@ constexpr std::array<std::pair<int, std::uint32_t>, 100> table = {{
     {81, 0xffbd},  // keypad =
 }};
 
+constexpr std::uint32_t isoLeftTab = 0xfe20;  // what X names Tab with Shift held
+constexpr std::uint32_t tab = 0xff09;
+
+// A US keyboard's symbols with Shift held, each above the unshifted symbol of the same key. "<" is
+// not here: X gives that name to the ISO key beside the left Shift, which the table maps.
+constexpr std::string_view shiftedSymbols = "~!@#$%^&*()_+{}|:\">?";
+constexpr std::string_view unshiftedSymbols = "`1234567890-=[]\\;'./";
+static_assert(shiftedSymbols.size() == unshiftedSymbols.size());
+
 }  // namespace
 
 std::optional<std::uint32_t> X11KeyMap::keysym(int macKeyCode) {
     for (const auto& [code, symbol] : table) {
         if (code == macKeyCode) return symbol;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> X11KeyMap::macKeyCode(std::uint32_t keysym) {
+    for (const auto& [code, symbol] : table) {
+        if (symbol == keysym) return code;
+    }
+    if (keysym >= 'A' && keysym <= 'Z') return macKeyCode(keysym - 'A' + 'a');
+    if (keysym == isoLeftTab) return macKeyCode(tab);
+    if (keysym < 0x80) {
+        const std::size_t at = shiftedSymbols.find(static_cast<char>(keysym));
+        if (at != std::string_view::npos) return macKeyCode(std::uint32_t(unshiftedSymbols[at]));
     }
     return std::nullopt;
 }

@@ -22,6 +22,11 @@ public:
     // keyboard does not have (or that only modify others).
     static std::optional<std::uint32_t> keysym(int macKeyCode);
 
+    // The inverse: the key code of the key that gives `keysym` on a US keyboard, with or without
+    // Shift (upper-case letters, the shifted symbols, Shift+Tab's ISO_Left_Tab). Absent for modifier
+    // keys and for keys the table does not know, the keypad's Num Lock-off names among them.
+    static std::optional<int> macKeyCode(std::uint32_t keysym);
+
     // Command is the Ctrl key, Control the Super key, Option the Alt key, Shift is Shift.
     static std::uint16_t modifiers(std::uint32_t hotKeyModifiers);
 };

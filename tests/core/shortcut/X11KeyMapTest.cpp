@@ -51,6 +51,46 @@ TEST(X11KeyMap, EveryNamedKeyIsTheKeyOfThatNameAndNoTwoCodesShareAKey) {
     EXPECT_EQ(owners.size(), 100u);
 }
 
+TEST(X11KeyMap, EveryKeysymOfTheTableLeadsBackToItsKeyCode) {
+    int known = 0;
+    for (int code = 0; code < 128; ++code) {
+        if (const auto keysym = X11KeyMap::keysym(code)) {
+            ++known;
+            EXPECT_EQ(X11KeyMap::macKeyCode(*keysym), code) << std::hex << *keysym;
+        }
+    }
+    EXPECT_EQ(known, 100);
+}
+
+TEST(X11KeyMap, KeysymsOfAShiftedUsKeyboardGiveTheKeyTheyAreOn) {
+    const std::vector<std::pair<std::uint32_t, int>> cases = {
+        {'A', 0},    {'B', 11},   {'K', 40},   {'Z', 6},    {'~', 50},   {'!', 18},   {'@', 19},
+        {'#', 20},   {'$', 21},   {'%', 23},   {'^', 22},   {'&', 26},   {'*', 28},   {'(', 25},
+        {')', 29},   {'_', 27},   {'+', 24},   {'{', 33},   {'}', 30},   {'|', 42},   {':', 41},
+        {'"', 39},   {'>', 47},   {'?', 44},
+        {0xfe20, 48},  // ISO_Left_Tab
+    };
+    for (const auto& [keysym, code] : cases)
+        EXPECT_EQ(X11KeyMap::macKeyCode(keysym), code) << char(keysym);
+    // "<" is the ISO key beside the left Shift, which has a code of its own.
+    EXPECT_EQ(X11KeyMap::macKeyCode('<'), 10);
+}
+
+TEST(X11KeyMap, ModifierKeysAndUnknownKeysymsHaveNoKeyCode) {
+    std::vector<std::uint32_t> absent = {
+        0xfe03,  // ISO_Level3_Shift (AltGr)
+        0xff95,  // KP_Home, the keypad's 7 with Num Lock off
+        0xff9f,  // KP_Delete
+        0xff7f,  // Num_Lock
+        0xe9,    // eacute, on no US key
+        0x00,    0x7f, 0x1008ff11,  // a volume key
+    };
+    for (std::uint32_t modifier = 0xffe1; modifier <= 0xffee; ++modifier)  // Shift_L … Hyper_R
+        absent.push_back(modifier);
+    for (const std::uint32_t keysym : absent)
+        EXPECT_FALSE(X11KeyMap::macKeyCode(keysym).has_value()) << std::hex << keysym;
+}
+
 TEST(X11KeyMap, ModifiersAreTheKeysOfALinuxKeyboard) {
     const std::vector<std::pair<std::uint32_t, std::uint16_t>> cases = {
         {0x0100, 0x04},  // Command → Control
