@@ -14,6 +14,7 @@
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
 #include "gui/panel/ContentView.h"
+#include "gui/settings/SettingsWindowController.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/FreedesktopNotificationService.h"
 #include "gui/shell/X11HotKeyService.h"
@@ -66,7 +67,10 @@ void KestrineApp::buildShell() {
     hotKeys_ = X11HotKeyService::forThisDisplay();  // none on Wayland: `kestrine toggle` stands in
     shortcut_ = std::make_unique<GlobalShortcut>(AppDefaults::shared(), mainQueue_, hotKeys_.get());
     services.shortcutDescription = [this] { return shortcut_->shortcutDescription(); };
-    services.openSettings = [] { Log::line("Settings are not available in this version yet"); };
+    settings_ = std::make_unique<SettingsWindowController>(
+        SettingsContext{*store_, AppDefaults::shared(), BodyStyleSettings::shared(), *sounds_, mainQueue_,
+                        shortcut_.get(), QCoreApplication::applicationFilePath().toStdString()});
+    services.openSettings = [this] { settings_->showSettings(); };
     auto* content = new ContentView(*actions_, clock_, BodyStyleSettings::shared(), services.openSettings);
     shell_ = std::make_unique<AppDelegate>(std::move(services), content);
     shell_->start();
@@ -91,6 +95,7 @@ KestrineApp::~KestrineApp() {
     launcher_.reset();
     notifier_.reset();
     banners_.reset();
+    settings_.reset();  // its tabs use the shortcut
     shortcut_.reset();
     hotKeys_.reset();
     shell_.reset();

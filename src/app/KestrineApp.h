@@ -21,6 +21,7 @@ class GlobalShortcut;
 class X11HotKeyService;
 class PanelActions;
 class ServerLauncher;
+class SettingsWindowController;
 
 // The application's root: the shared store, the appearance, the terminal bridge, the tray shell with
 // its panel and the hook server, brought up in that order and kept for the whole run.
@@ -50,6 +51,7 @@ private:
     QTimer sessionCleanup_;
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
+    std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<AppDelegate> shell_;
     // The shortcut goes before the key grab it registers with.
     std::unique_ptr<X11HotKeyService> hotKeys_;

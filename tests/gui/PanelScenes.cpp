@@ -100,7 +100,9 @@ const json kQuestionsMulti = {{"questions", json::array({{{"question", "Which ch
 bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSettings& settings,
                        const std::function<bool(QWidget*, const QString&)>& render) {
     bool ok = true;
-    const auto draw = [&](Scene& scene, const QString& name, const std::function<void(ContentView&)>& prepare = {}) {
+    const auto draw = [&](Scene& scene, const QString& name, const std::function<void(ContentView&)>& prepare = {},
+                          bool firstRun = false) {
+        if (!firstRun) scene.defaults.set("hasCompletedSetup", true);
         auto* view = new ContentView(scene.actions, scene.queue, settings);
         view->setFixedSize(900, 620);
         view->show();
@@ -114,6 +116,10 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     {
         Scene scene;
         draw(scene, "empty");
+    }
+    {
+        Scene scene;
+        draw(scene, "first-run", {}, true);
     }
     {
         Scene scene;

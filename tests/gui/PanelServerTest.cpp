@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(server.bind().ok());
         thread = std::thread([this] { server.run(); });
         peer = std::make_unique<test::TestPeer>(server.port(), token);
+        defaults.set("hasCompletedSetup", true);  // no welcome card over the panel
         view = std::make_unique<ContentView>(actions, queue, bodyStyle);
         keys = std::make_unique<PanelKeyFilter>(view.get());
         qApp->installEventFilter(keys.get());

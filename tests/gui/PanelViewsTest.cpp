@@ -89,6 +89,7 @@ protected:
     }
 
     ContentView& show() {
+        defaults.set("hasCompletedSetup", true);  // the welcome card has its own tests
         view = std::make_unique<ContentView>(actions, queue, bodyStyle);
         keys = std::make_unique<PanelKeyFilter>(view.get());
         qApp->installEventFilter(keys.get());
@@ -161,6 +162,14 @@ TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {
     ASSERT_TRUE(title->field()->hasFocus());
     press(Qt::Key_Left);
     press(Qt::Key_Return);
+    EXPECT_TRUE(answers["r1"].empty());
+
+    // Nor in another of our windows (the settings) while the panel shows.
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Right);
+    QTest::keyClick(&other, Qt::Key_Return);
     EXPECT_TRUE(answers["r1"].empty());
 
     view->setFocus();

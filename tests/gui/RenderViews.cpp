@@ -10,7 +10,12 @@
 #include <iostream>
 
 #include "PanelScenes.h"
+#include "core/shortcut/GlobalShortcut.h"
+#include "gui/settings/SettingsContainerView.h"
+#include "gui/settings/SettingsWindowController.h"
 #include "gui/style/AppearanceController.h"
+#include "support/RecordingHotKeyService.h"
+#include "support/StoreEnvironment.h"
 #include "gui/content/ConversationContextView.h"
 #include "gui/content/MarkdownText.h"
 #include "gui/style/SymbolIcons.h"
@@ -145,6 +150,25 @@ int main(int argc, char** argv) {
         auto* context =
             new ConversationContextView("/fixed", true, [&](const std::string&, int) { return messages; });
         ok &= render(frame(context), folder + "/conversation-" + suffix + ".png");
+
+        {
+            test::StoreEnvironment environment;
+            test::RecordingHotKeyService hotKeys;
+            GlobalShortcut shortcut(environment.defaults, environment.queue, &hotKeys);
+            SettingsContext context{environment.store, environment.defaults, settings, environment.sounds,
+                                    environment.queue, &shortcut, "/usr/bin/kestrine"};
+            SettingsWindowController controller(context);
+            controller.showSettings();
+            const char* const names[] = {"general", "notifications", "appearance", "miscellaneous"};
+            for (int tab = 0; tab < 4; ++tab) {
+                controller.container()->selectTab(tab);
+                QApplication::processEvents();
+                const QString path = folder + "/settings-" + names[tab] + "-" + suffix + ".png";
+                const bool saved = controller.window()->grab().save(path);
+                std::cout << (saved ? "wrote " : "could not write ") << path.toStdString() << '\n';
+                ok &= saved;
+            }
+        }
 
         ok &= renderPanelScenes(folder, suffix, settings, [](QWidget* view, const QString& path) {
             const bool saved = view->grab().save(path);

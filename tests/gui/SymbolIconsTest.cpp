@@ -40,6 +40,7 @@ const char* const kNamesInUse[] = {
     "pencil",
     "pencil.line",
     "person.fill",
+    "power",
     "sparkles",
     "speaker.wave.2.fill",
     "square",

@@ -54,6 +54,8 @@ public:
     void start();
 
     bool isRegistered() const { return hotKeyRegistered_; }
+    // False where the display lets no program grab keys.
+    bool canGrabKeys() const { return hotKeys_ != nullptr; }
 
     // The stored key code, or B when nothing usable is stored.
     int keyCode() const;

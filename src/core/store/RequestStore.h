@@ -38,6 +38,9 @@ public:
     const std::map<std::string, SessionInfo>& sessions() const { return sessions_; }
     std::size_t badgeCount() const { return pendingRequests_.size() + notifications_.size(); }
 
+    // The preferences suite the store reads its sound and notification choices from.
+    AppDefaults& defaults() const { return defaults_; }
+
     bool isMuted() const { return isMuted_; }
     void setMuted(bool muted);
     bool showWhatsNewFromMenu() const { return showWhatsNewFromMenu_; }

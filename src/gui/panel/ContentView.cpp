@@ -2,20 +2,25 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/panel/PanelActions.h"
+#include "core/prefs/AppDefaults.h"
+#include "core/setup/HookInstaller.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/store/RequestStore.h"
 #include "gui/panel/EmptyStateView.h"
 #include "gui/panel/HeaderView.h"
 #include "gui/panel/NotificationDetailView.h"
+#include "gui/panel/PanelOverlay.h"
 #include "gui/panel/RequestDetailView.h"
 #include "gui/panel/SessionsSectionView.h"
 #include "gui/panel/SidebarView.h"
+#include "gui/settings/SetupOverlayView.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/StyledLabel.h"
 
@@ -23,7 +28,12 @@ namespace kestrine {
 
 ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
                          std::function<void()> showSettings, QWidget* parent)
-    : QWidget(parent), actions_(actions), store_(actions.store()), clock_(clock), bodyStyle_(bodyStyle) {
+    : QWidget(parent),
+      actions_(actions),
+      store_(actions.store()),
+      clock_(clock),
+      bodyStyle_(bodyStyle),
+      showSetup_(!store_.defaults().boolValue(SetupOverlayView::kCompletedKey)) {
     // With no field focused the panel itself holds the keyboard, so its keys reach the detail.
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -78,6 +88,21 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
     subscription_ = store_.subscribe([this] { storeChanged(); });
     refreshPages();
     showDetail();
+
+    if (showSetup_ && !HookInstaller::isInstalled()) {
+        setupOverlay_ = new PanelOverlay(new SetupOverlayView(store_.defaults(), [this] { dismissSetup(); }), this);
+        setupOverlay_->show();
+    }
+}
+
+void ContentView::dismissSetup() {
+    showSetup_ = false;
+    if (!setupOverlay_) return;
+    // Called from the card's own button: the overlay goes once that click is over.
+    setupOverlay_->hide();
+    setupOverlay_->deleteLater();
+    setupOverlay_ = nullptr;
+    setFocus();
 }
 
 ContentView::~ContentView() { store_.unsubscribe(subscription_); }
@@ -95,7 +120,15 @@ void ContentView::contentShown() {
     selection_.contentShown(lists_);
     refreshPages();
     showDetail();
-    setFocus();
+    // Hooks installed some other way (the settings, `kestrine setup`) make the welcome pointless.
+    if (showSetup_ && HookInstaller::isInstalled()) {
+        store_.defaults().set(SetupOverlayView::kCompletedKey, true);
+        dismissSetup();
+    }
+    if (setupOverlay_)
+        static_cast<SetupOverlayView*>(setupOverlay_->card())->installButton()->setFocus();
+    else
+        setFocus();
 }
 
 void ContentView::storeChanged() {
@@ -152,6 +185,8 @@ void ContentView::showDetail() {
 }
 
 bool ContentView::handleKey(PanelKey key) {
+    // Under the welcome card the panel's keys belong to the card's buttons.
+    if (setupOverlay_) return false;
     if (auto* request = qobject_cast<RequestDetailView*>(detail_.data())) return request->handleKey(key);
     if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) return notification->handleKey(key);
     return false;

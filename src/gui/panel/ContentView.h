@@ -18,6 +18,7 @@ namespace kestrine {
 class BodyStyleSettings;
 class HeaderView;
 class PanelActions;
+class PanelOverlay;
 class RequestStore;
 class SessionsSectionView;
 class SidebarView;
@@ -51,10 +52,13 @@ public:
     SessionsSectionView* sessionsSection() const { return sessions_; }
     HeaderView* header() const { return header_; }
     bool showsEmptyState() const;
+    // The first-run card over the panel, while it shows.
+    PanelOverlay* setupOverlay() const { return setupOverlay_; }
     // Where the update banner goes once there is one to show.
     QVBoxLayout* bannerSlot() const { return bannerSlot_; }
 
 private:
+    void dismissSetup();
     void storeChanged();
     void refreshPages();
     void showDetail();
@@ -80,6 +84,9 @@ private:
     QHBoxLayout* detailSlot_;
     QPointer<QWidget> detail_;
     std::optional<SidebarItem> shownItem_;
+    // Asked once per panel: a first start that has not been through the welcome card yet.
+    bool showSetup_;
+    PanelOverlay* setupOverlay_ = nullptr;
 };
 
 }  // namespace kestrine

@@ -45,6 +45,8 @@ bool PanelKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!content_ || !content_->isVisible() || focusIsInEditableText()) return false;
+    // Keys typed into another of our windows (the settings) are not the panel's.
+    if (static_cast<QWidget*>(watched)->window() != content_->window()) return false;
     const std::optional<PanelKey> panelKey = PanelKeyFilter::panelKey(*key);
     if (!panelKey) return false;
     return content_->handleKey(*panelKey);

@@ -8,7 +8,7 @@
 #include "core/prefs/BodyStyleSettings.h"
 #include "gui/content/MarkdownText.h"
 #include "gui/panel/ClickableBox.h"
-#include "gui/panel/OrangeProminentButtonStyle.h"
+#include "gui/style/OrangeProminentButtonStyle.h"
 #include "gui/panel/SendTextField.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/SymbolLabel.h"

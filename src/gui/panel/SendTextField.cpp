@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "core/panel/ReplyText.h"
-#include "gui/panel/OrangeProminentButtonStyle.h"
+#include "gui/style/OrangeProminentButtonStyle.h"
 #include "gui/style/Theme.h"
 
 namespace kestrine {

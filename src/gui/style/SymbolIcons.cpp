@@ -89,6 +89,7 @@ const std::map<std::string, char32_t, std::less<>>& SymbolIcons::table() {
         {"pencil.line", 0xe745},                               // edit_note
         {"person.2", 0xe7ef},                                  // group
         {"person.fill", 0xe7fd},                               // person
+        {"power", 0xe8ac},                                     // power_settings_new
         {"questionmark.circle", 0xe8fd},                       // help_outline
         {"questionmark.circle.fill", 0xe887},                  // help
         {"sparkles", 0xe65f},                                  // auto_awesome

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/prefs/BodyStyleSettings.h"
@@ -43,6 +44,8 @@ public:
 
     // The body text as the user chose it.
     static QFont bodyFont(const BodyStyleSettings& settings, TextStyle style);
+    // The body font a stored font name gives (none: the system font).
+    static QFont bodyFont(const std::optional<std::string>& fontName, TextStyle style);
     static QColor bodyBackgroundColor(const BodyStyleSettings& settings);
     static std::optional<QColor> bodyFontColor(const BodyStyleSettings& settings);
 

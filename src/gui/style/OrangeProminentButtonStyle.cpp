@@ -1,4 +1,4 @@
-#include "gui/panel/OrangeProminentButtonStyle.h"
+#include "gui/style/OrangeProminentButtonStyle.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "gui/settings/SettingsContext.h"
+#include "gui/settings/SettingsTab.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace kestrine {
+
+// The sound of a new request, muting, tool-error notifications and desktop banners.
+class NotificationsSettingsTab : public SettingsTab {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kSoundKey = "notificationSound";
+    static constexpr const char* kDefaultSound = "Purr";
+    static constexpr const char* kToolErrorsKey = "toolErrorNotificationsEnabled";
+
+    explicit NotificationsSettingsTab(SettingsContext& context, QWidget* parent = nullptr);
+
+private:
+    QWidget* soundSection();
+    QWidget* muteSection();
+    QWidget* toolErrorsSection();
+    QWidget* desktopNotificationsSection();
+
+    SettingsContext& context_;
+};
+
+}  // namespace kestrine
