@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <thread>
 
 #include "app/ServerLauncher.h"
 #include "core/panel/PanelActions.h"
@@ -23,7 +24,13 @@
 
 namespace kestrine {
 
-KestrineApp::KestrineApp() : mainQueue_(this), sounds_(PlatformFactory::makeSoundPlayer()) {
+KestrineApp::KestrineApp()
+    : mainQueue_(this),
+      sounds_(PlatformFactory::makeSoundPlayer()),
+      // The feed is fetched on a thread of its own, which the checker lets end by itself at quit.
+      updates_(AppDefaults::shared(), mainQueue_, std::make_shared<CurlHttpClient>(),
+               [](UpdateChecker::Task task) { std::thread(std::move(task)).detach(); }),
+      manualUpdateCheck_(AppDefaults::shared(), updates_) {
     store_ = std::make_unique<RequestStore>(mainQueue_, clock_, AppDefaults::shared(), *sounds_);
 
     SymbolIcons::loadFont();
@@ -63,7 +70,7 @@ void KestrineApp::buildShell() {
     services.store = store_.get();
     services.actions = actions_.get();
     services.bodyStyle = &BodyStyleSettings::shared();
-    services.updates = &updates_;
+    services.updates = &manualUpdateCheck_;
     hotKeys_ = X11HotKeyService::forThisDisplay();  // none on Wayland: `kestrine toggle` stands in
     shortcut_ = std::make_unique<GlobalShortcut>(AppDefaults::shared(), mainQueue_, hotKeys_.get());
     services.shortcutDescription = [this] { return shortcut_->shortcutDescription(); };

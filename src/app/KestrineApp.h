@@ -6,7 +6,8 @@
 
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
-#include "core/update/UpdateSource.h"
+#include "core/update/ManualUpdateCheck.h"
+#include "core/update/UpdateChecker.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
 #include "gui/style/AppearanceController.h"
@@ -35,17 +36,12 @@ public:
 private:
     void buildShell();
 
-    // No update feed is set up yet, so every check finds nothing.
-    class NoUpdateSource final : public UpdateSource {
-    public:
-        void checkForUpdate(Completion completion) override { completion(std::nullopt); }
-    };
-
     QtMainQueue mainQueue_;
     SystemClock clock_;
     CurlHttpClient http_;
     std::shared_ptr<SoundPlayer> sounds_;
-    NoUpdateSource updates_;
+    UpdateChecker updates_;
+    ManualUpdateCheck manualUpdateCheck_;  // the tray's "Check for Updates..."
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,9 +11,13 @@ namespace kestrine {
 // means there is no newer release (or the check failed, which the user is told the same way).
 class UpdateSource {
 public:
+    // The newer release on offer, as the update banner shows it.
     struct UpdateInfo {
         std::string version;
-        int build = 0;
+        std::int64_t build = 0;
+        std::string highlights;
+
+        bool operator==(const UpdateInfo&) const = default;
     };
     using Completion = std::function<void(std::optional<UpdateInfo>)>;
 

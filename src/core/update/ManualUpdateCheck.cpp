@@ -1,0 +1,16 @@
+#include "core/update/ManualUpdateCheck.h"
+
+#include "core/prefs/AppDefaults.h"
+#include "core/update/UpdateChecker.h"
+
+namespace kestrine {
+
+ManualUpdateCheck::ManualUpdateCheck(AppDefaults& defaults, UpdateSource& checker)
+    : defaults_(defaults), checker_(checker) {}
+
+void ManualUpdateCheck::checkForUpdate(Completion completion) {
+    defaults_.remove(UpdateChecker::dismissedBuildKey);
+    checker_.checkForUpdate(std::move(completion));
+}
+
+}  // namespace kestrine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/update/UpdateAddress.h"
+#include "core/update/UpdateSource.h"
+
+namespace kestrine {
+
+class AppDefaults;
+class HttpClient;
+class MainQueue;
+
+// Asks the update server's feed whether a newer build than this one has been published. The newest
+// release is the feed's first; it is offered when its build is higher than the running build and
+// than the build whose banner the user dismissed. A failed fetch or a feed that does not decode is
+// one line in the log and no offer: the user is not troubled by a server that is down.
+//
+// Called on the main thread. The fetch blocks, so it runs through `runInBackground`; the answer
+// comes back through the main queue. The checker keeps no state between checks.
+class UpdateChecker final : public UpdateSource {
+public:
+    using Task = std::function<void()>;
+
+    // The build whose update banner the user dismissed; absent or 0 when none was.
+    static constexpr const char* dismissedBuildKey = "dismissedUpdateBuild";
+    // As long as a browser waits for a page, so a slow server still answers.
+    static constexpr std::chrono::seconds feedTimeout{60};
+
+    UpdateChecker(AppDefaults& defaults, MainQueue& mainQueue, std::shared_ptr<HttpClient> http,
+                  std::function<void(Task)> runInBackground,
+                  std::string builtInAddress = UpdateAddress::builtIn());
+
+    // A check still fetching then delivers nothing.
+    ~UpdateChecker() override;
+    UpdateChecker(const UpdateChecker&) = delete;
+    UpdateChecker& operator=(const UpdateChecker&) = delete;
+
+    void checkForUpdate(Completion completion) override;
+
+private:
+    // The way back to the main queue for fetches under way; closed when the checker goes, since the
+    // queue may go right after it.
+    struct Delivery {
+        std::mutex mutex;
+        MainQueue* mainQueue = nullptr;
+    };
+
+    AppDefaults& defaults_;
+    MainQueue& mainQueue_;
+    const std::shared_ptr<Delivery> delivery_;
+    const std::shared_ptr<HttpClient> http_;
+    const std::function<void(Task)> runInBackground_;
+    const std::string builtInAddress_;
+};
+
+}  // namespace kestrine
