@@ -44,6 +44,12 @@ KestrineApp::KestrineApp()
     QObject::connect(&sessionCleanup_, &QTimer::timeout, this, [this] { store_->cleanupStaleSessions(); });
     sessionCleanup_.start();
 
+    // Asked a little after launch, once the desktop has settled, then every half hour.
+    QTimer::singleShot(std::chrono::seconds(5), this, [this] { checkForUpdate(); });
+    updateChecks_.setInterval(std::chrono::minutes(30));
+    QObject::connect(&updateChecks_, &QTimer::timeout, this, [this] { checkForUpdate(); });
+    updateChecks_.start();
+
     if (QGuiApplication::platformName() != "offscreen")
         buildShell();
 
@@ -59,6 +65,12 @@ KestrineApp::KestrineApp()
     launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, options);
     launcher_->start();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
+}
+
+void KestrineApp::checkForUpdate() {
+    updates_.checkForUpdate([this](std::optional<UpdateSource::UpdateInfo> update) {
+        if (update) store_->setAvailableUpdate(*update);
+    });
 }
 
 void KestrineApp::buildShell() {

@@ -35,6 +35,9 @@ public:
 
 private:
     void buildShell();
+    // A newer release found by the launch or periodic check becomes the panel's banner; no answer
+    // leaves a banner already there.
+    void checkForUpdate();
 
     QtMainQueue mainQueue_;
     SystemClock clock_;
@@ -45,6 +48,7 @@ private:
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;
+    QTimer updateChecks_;
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
     std::unique_ptr<SettingsWindowController> settings_;

@@ -12,6 +12,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "gui/panel/ContentView.h"
+#include "core/update/WhatsNew.h"
 #include "gui/panel/QuestionOptionsView.h"
 #include "gui/panel/SessionsSectionView.h"
 #include "support/StoreEnvironment.h"
@@ -120,6 +121,14 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     {
         Scene scene;
         draw(scene, "first-run", {}, true);
+    }
+    {
+        Scene scene;
+        WhatsNew whatsNew(scene.defaults, KESTRINE_CHANGELOG);
+        draw(scene, "whats-new", [&](ContentView& view) {
+            view.setWhatsNew(&whatsNew);
+            view.contentShown();
+        });
     }
     {
         Scene scene;

@@ -47,6 +47,11 @@ void RequestStore::setShowWhatsNewFromMenu(bool show) {
     changed();
 }
 
+void RequestStore::setAvailableUpdate(std::optional<UpdateSource::UpdateInfo> update) {
+    availableUpdate_ = std::move(update);
+    changed();
+}
+
 void RequestStore::addRequest(std::shared_ptr<PendingRequest> request) {
     denyStaleRequests(request->sessionId);
     eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == request->sessionId; });

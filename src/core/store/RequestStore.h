@@ -11,6 +11,7 @@
 #include "core/models/PendingRequest.h"
 #include "core/models/AgentIdentity.h"
 #include "core/models/SessionInfo.h"
+#include "core/update/UpdateSource.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 #include "core/util/ObserverList.h"
@@ -45,6 +46,9 @@ public:
     void setMuted(bool muted);
     bool showWhatsNewFromMenu() const { return showWhatsNewFromMenu_; }
     void setShowWhatsNewFromMenu(bool show);
+    // The newer release the update check found, shown as a banner in the panel until it is dismissed.
+    const std::optional<UpdateSource::UpdateInfo>& availableUpdate() const { return availableUpdate_; }
+    void setAvailableUpdate(std::optional<UpdateSource::UpdateInfo> update);
 
     std::function<void()> onNewRequest;
     std::function<void()> onDismissPanel;
@@ -104,6 +108,7 @@ private:
     };
     std::map<std::string, KnownAgent> agents_;
     bool isMuted_ = false;
+    std::optional<UpdateSource::UpdateInfo> availableUpdate_;
     bool showWhatsNewFromMenu_ = false;
 
     ObserverList<> observers_;

@@ -11,6 +11,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/setup/HookInstaller.h"
+#include "core/update/WhatsNew.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/store/RequestStore.h"
 #include "gui/panel/EmptyStateView.h"
@@ -21,6 +22,7 @@
 #include "gui/panel/SessionsSectionView.h"
 #include "gui/panel/SidebarView.h"
 #include "gui/settings/SetupOverlayView.h"
+#include "gui/updates/WhatsNewView.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/StyledLabel.h"
 
@@ -95,13 +97,44 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
     }
 }
 
+namespace {
+
+// Called from the card's own button: the overlay goes once that click is over.
+void removeOverlay(PanelOverlay*& overlay) {
+    if (!overlay) return;
+    overlay->hide();
+    overlay->deleteLater();
+    overlay = nullptr;
+}
+
+}  // namespace
+
 void ContentView::dismissSetup() {
     showSetup_ = false;
     if (!setupOverlay_) return;
-    // Called from the card's own button: the overlay goes once that click is over.
-    setupOverlay_->hide();
-    setupOverlay_->deleteLater();
-    setupOverlay_ = nullptr;
+    removeOverlay(setupOverlay_);
+    setFocus();
+    refreshSheets();
+}
+
+void ContentView::refreshSheets() {
+    // The welcome card comes first; What's New waits until it is gone.
+    if (setupOverlay_ || whatsNewOverlay_ || !whatsNew_ || !(showWhatsNew_ || showFullChangelog_)) return;
+    auto releases = showFullChangelog_ ? whatsNew_->loadFullChangelog() : whatsNew_->loadChangelog();
+    if (!releases) {
+        showWhatsNew_ = showFullChangelog_ = false;
+        return;
+    }
+    auto* sheet = new WhatsNewView(std::move(*releases), [this] { dismissWhatsNew(); });
+    whatsNewOverlay_ = new PanelOverlay(sheet, this);
+    whatsNewOverlay_->show();
+    sheet->continueButton()->setFocus();
+}
+
+void ContentView::dismissWhatsNew() {
+    whatsNew_->close(showFullChangelog_);
+    showWhatsNew_ = showFullChangelog_ = false;
+    removeOverlay(whatsNewOverlay_);
     setFocus();
 }
 
@@ -125,13 +158,22 @@ void ContentView::contentShown() {
         store_.defaults().set(SetupOverlayView::kCompletedKey, true);
         dismissSetup();
     }
+    if (whatsNew_ && whatsNew_->checkWhatsNew()) showWhatsNew_ = true;
+    refreshSheets();
     if (setupOverlay_)
         static_cast<SetupOverlayView*>(setupOverlay_->card())->installButton()->setFocus();
+    else if (whatsNewOverlay_)
+        static_cast<WhatsNewView*>(whatsNewOverlay_->card())->continueButton()->setFocus();
     else
         setFocus();
 }
 
 void ContentView::storeChanged() {
+    if (store_.showWhatsNewFromMenu()) {
+        showFullChangelog_ = true;
+        store_.setShowWhatsNewFromMenu(false);  // notifies again, and finds the flag down
+        refreshSheets();
+    }
     const PanelLists now = PanelLists::of(store_);
     selection_.listsChanged(lists_, now);
     lists_ = now;
@@ -185,8 +227,8 @@ void ContentView::showDetail() {
 }
 
 bool ContentView::handleKey(PanelKey key) {
-    // Under the welcome card the panel's keys belong to the card's buttons.
-    if (setupOverlay_) return false;
+    // Under a card the panel's keys belong to the card's buttons.
+    if (setupOverlay_ || whatsNewOverlay_) return false;
     if (auto* request = qobject_cast<RequestDetailView*>(detail_.data())) return request->handleKey(key);
     if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) return notification->handleKey(key);
     return false;

@@ -22,6 +22,7 @@ class PanelOverlay;
 class RequestStore;
 class SessionsSectionView;
 class SidebarView;
+class WhatsNew;
 
 // The whole content of the panel: the header, then either the empty state (with the known sessions)
 // or the sidebar of requests and notifications beside the detail of the selected one. It follows
@@ -54,11 +55,17 @@ public:
     bool showsEmptyState() const;
     // The first-run card over the panel, while it shows.
     PanelOverlay* setupOverlay() const { return setupOverlay_; }
+    // Where the What's New sheet finds its releases; without it no sheet opens.
+    void setWhatsNew(WhatsNew* whatsNew) { whatsNew_ = whatsNew; }
+    // The What's New sheet over the panel, while it shows.
+    PanelOverlay* whatsNewOverlay() const { return whatsNewOverlay_; }
     // Where the update banner goes once there is one to show.
     QVBoxLayout* bannerSlot() const { return bannerSlot_; }
 
 private:
     void dismissSetup();
+    void refreshSheets();
+    void dismissWhatsNew();
     void storeChanged();
     void refreshPages();
     void showDetail();
@@ -87,6 +94,10 @@ private:
     // Asked once per panel: a first start that has not been through the welcome card yet.
     bool showSetup_;
     PanelOverlay* setupOverlay_ = nullptr;
+    WhatsNew* whatsNew_ = nullptr;
+    bool showWhatsNew_ = false;
+    bool showFullChangelog_ = false;
+    PanelOverlay* whatsNewOverlay_ = nullptr;
 };
 
 }  // namespace kestrine

@@ -1,7 +1,5 @@
 #include "gui/settings/SetupOverlayView.h"
 
-#include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +9,7 @@
 #include "core/setup/HookInstaller.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/OrangeProminentButtonStyle.h"
-#include "gui/style/RoundedBox.h"
+#include "gui/style/SheetCard.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/SymbolLabel.h"
 #include "gui/style/Theme.h"
@@ -51,15 +49,8 @@ SetupOverlayView::SetupOverlayView(AppDefaults& defaults, std::function<void()> 
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new RoundedBox(12);
+    auto* card = new SheetCard;
     card->setObjectName("setupCard");
-    // No translucent material here: an opaque card reads the same on any desktop.
-    card->setFill([] { return QGuiApplication::palette().color(QPalette::Window); });
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.3 * 255)));
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 10);
-    card->setGraphicsEffect(shadow);
     outer->addWidget(card);
 
     auto* column = new QVBoxLayout(card);

@@ -127,6 +127,8 @@ void AppDelegate::menuAction(StatusItemModel::Action action) {
         case Action::checkForUpdates:
             services_.updates->checkForUpdate([this](std::optional<UpdateSource::UpdateInfo> update) {
                 if (update) {
+                    // The panel opens on the banner that offers it.
+                    services_.store->setAvailableUpdate(*update);
                     togglePanel();
                     return;
                 }
