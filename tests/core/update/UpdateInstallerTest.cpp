@@ -231,6 +231,18 @@ protected:
         queue.runPending();
     }
 
+    // Ends the stand-in for the running program and gives what the program started after it wrote,
+    // once it has; the relaunch must not outlive the test's folders.
+    std::string relaunched() {
+        oldProcess.reset();
+        std::string said;
+        test::eventually([&] {
+            said = test::fileContents(marker);
+            return !said.empty();
+        });
+        return said;
+    }
+
     // Nothing but the bundle beside the bundle: no half-moved copy, no old one kept.
     std::vector<std::string> besideTheBundle() const {
         std::vector<std::string> names;
@@ -294,9 +306,7 @@ TEST_F(UpdateInstallerTest, InstallsASignedUpdateAndStartsItOnceThisProcessHasGo
 
     // The new program waits for the old one to end.
     EXPECT_FALSE(fs::exists(marker));
-    oldProcess.reset();
-    ASSERT_TRUE(test::eventually([&] { return fs::exists(marker) && !test::fileContents(marker).empty(); }));
-    EXPECT_EQ(test::fileContents(marker), "new 0\n");
+    EXPECT_EQ(relaunched(), "new 0\n");
 }
 
 // /tmp is often a file system of its own; the bundle is then copied beside the installed one first.
@@ -321,6 +331,7 @@ TEST_F(UpdateInstallerTest, InstallsFromATemporaryFolderOnAnotherFileSystem) {
     EXPECT_EQ(snapshot(bundle), treeOf(entries));
     EXPECT_EQ(besideTheBundle(), std::vector<std::string>{"Kestrine.app"});
     EXPECT_FALSE(leftovers);
+    EXPECT_EQ(relaunched(), "new 0\n");
 }
 
 enum class Signed { byUs, byAnotherKey, not_ };
@@ -533,6 +544,7 @@ TEST_F(UpdateInstallerTest, AFailureIsClearedByTheNextAttempt) {
     queue.runPending();
     EXPECT_EQ(installer->downloadError(), std::nullopt);
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(relaunched(), "new 0\n");
 }
 
 TEST_F(UpdateInstallerTest, TheReleasePageIsTheUpdateServersOwn) {
