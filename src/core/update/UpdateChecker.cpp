@@ -8,6 +8,7 @@
 #include "core/util/HttpClient.h"
 #include "core/util/Log.h"
 #include "core/util/MainQueue.h"
+#include "core/util/MainQueueLink.h"
 
 namespace kestrine {
 namespace {
@@ -47,16 +48,13 @@ UpdateChecker::UpdateChecker(AppDefaults& defaults, MainQueue& mainQueue, std::s
                              std::function<void(Task)> runInBackground, std::string builtInAddress)
     : defaults_(defaults),
       mainQueue_(mainQueue),
-      delivery_(std::make_shared<Delivery>()),
+      delivery_(MainQueueLink::make(mainQueue)),
       http_(std::move(http)),
       runInBackground_(std::move(runInBackground)),
-      builtInAddress_(std::move(builtInAddress)) {
-    delivery_->mainQueue = &mainQueue;
-}
+      builtInAddress_(std::move(builtInAddress)) {}
 
 UpdateChecker::~UpdateChecker() {
-    std::lock_guard lock(delivery_->mutex);
-    delivery_->mainQueue = nullptr;
+    delivery_->close();
 }
 
 void UpdateChecker::checkForUpdate(Completion completion) {
@@ -75,10 +73,7 @@ void UpdateChecker::checkForUpdate(Completion completion) {
     runInBackground_([http = http_, url = *feed, delivery = delivery_, defaults = &defaults_,
                       completion = std::move(completion)]() mutable {
         auto newest = fetchNewest(*http, url);
-        std::lock_guard lock(delivery->mutex);
-        if (!delivery->mainQueue)
-            return;
-        delivery->mainQueue->post([newest = std::move(newest), defaults, completion = std::move(completion)] {
+        delivery->post([newest = std::move(newest), defaults, completion = std::move(completion)] {
             // Read only now, so that a banner dismissed while the feed was on its way counts.
             const std::int64_t dismissed = defaults->integerValue(dismissedBuildKey);
             if (!newest || newest->build <= AppVersion::build || newest->build <= dismissed) {

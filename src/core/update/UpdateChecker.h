@@ -3,7 +3,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/update/UpdateAddress.h"
@@ -14,6 +13,7 @@ namespace kestrine {
 class AppDefaults;
 class HttpClient;
 class MainQueue;
+class MainQueueLink;
 
 // Asks the update server's feed whether a newer build than this one has been published. The newest
 // release is the feed's first; it is offered when its build is higher than the running build and
@@ -43,16 +43,10 @@ public:
     void checkForUpdate(Completion completion) override;
 
 private:
-    // The way back to the main queue for fetches under way; closed when the checker goes, since the
-    // queue may go right after it.
-    struct Delivery {
-        std::mutex mutex;
-        MainQueue* mainQueue = nullptr;
-    };
-
     AppDefaults& defaults_;
     MainQueue& mainQueue_;
-    const std::shared_ptr<Delivery> delivery_;
+    // The way back for fetches under way; closed when the checker goes.
+    const std::shared_ptr<MainQueueLink> delivery_;
     const std::shared_ptr<HttpClient> http_;
     const std::function<void(Task)> runInBackground_;
     const std::string builtInAddress_;

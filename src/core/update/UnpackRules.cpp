@@ -1,0 +1,88 @@
+#include "core/update/UnpackRules.h"
+
+#include <string>
+#include <system_error>
+
+namespace kestrine {
+namespace {
+
+Status refused(const std::string& why) {
+    return Status::failure("The update archive was refused: " + why);
+}
+
+// Whether `path` lies strictly below `root`; both are canonical.
+bool strictlyBelow(const std::filesystem::path& path, const std::filesystem::path& root) {
+    const std::filesystem::path relative = path.lexically_relative(root);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+}  // namespace
+
+Status UnpackRules::entryName(std::string_view name) {
+    const std::string quoted = "the entry \"" + std::string(name) + "\"";
+    if (name.empty())
+        return refused("an entry has no name");
+    if (name.front() == '/')
+        return refused(quoted + " has an absolute path");
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..")
+            return refused(quoted + " leads out of its folder");
+        start = end + 1;
+    }
+    return Status::success();
+}
+
+Status UnpackRules::linkTarget(std::string_view name, std::string_view target) {
+    const std::string quoted = "the link \"" + std::string(name) + "\"";
+    const std::filesystem::path to(target);
+    if (to.empty())
+        return refused(quoted + " points nowhere");
+    if (to.is_absolute())
+        return refused(quoted + " points to an absolute path");
+    // Anchored at a stand-in root, so that leaving it shows as a leading "..".
+    const std::filesystem::path root("/root");
+    const std::filesystem::path resolved = ((root / std::string(name)).parent_path() / to).lexically_normal();
+    if (!strictlyBelow(resolved, root))
+        return refused(quoted + " points outside the update");
+    return Status::success();
+}
+
+Status UnpackRules::tree(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::canonical(root, error);
+    if (error)
+        return Status::failure("Could not read the unpacked update: " + error.message());
+    // Does not follow links: each is looked at as a link.
+    fs::recursive_directory_iterator walk(base, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::path& path = walk->path();
+        const std::string name = "\"" + path.lexically_relative(base).generic_string() + "\"";
+        const fs::file_status status = walk->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_directory(status) || fs::is_regular_file(status))
+            continue;
+        if (!fs::is_symlink(status))
+            return refused(name + " is not a file, folder or link");
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        if (target.is_absolute())
+            return refused("the link " + name + " points to an absolute path");
+        // Follows every link on the way, as opening the path would; what does not exist yet is
+        // taken as written.
+        const fs::path resolved = fs::weakly_canonical(path.parent_path() / target, error);
+        if (error)
+            return refused("the link " + name + " cannot be followed (" + error.message() + ")");
+        if (!strictlyBelow(resolved, base))
+            return refused("the link " + name + " points outside the update");
+    }
+    if (error)
+        return Status::failure("Could not read the unpacked update: " + error.message());
+    return Status::success();
+}
+
+}  // namespace kestrine
