@@ -1,7 +1,9 @@
 #include "app/KestrineApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QUrl>
 #include <thread>
 
 #include "app/ServerLauncher.h"
@@ -20,6 +22,8 @@
 #include "gui/shell/FreedesktopNotificationService.h"
 #include "gui/shell/X11HotKeyService.h"
 #include "gui/style/SymbolIcons.h"
+#include "net/LibarchiveExtractor.h"
+#include "net/SodiumSignatureVerifier.h"
 #include "platform/PlatformFactory.h"
 
 namespace kestrine {
@@ -91,6 +95,15 @@ void KestrineApp::buildShell() {
                         shortcut_.get(), QCoreApplication::applicationFilePath().toStdString()});
     services.openSettings = [this] { settings_->showSettings(); };
     auto* content = new ContentView(*actions_, clock_, BodyStyleSettings::shared(), services.openSettings);
+    installer_ = std::make_unique<UpdateInstaller>(
+        AppDefaults::shared(), mainQueue_,
+        UpdateInstaller::Backends{std::make_shared<CurlHttpClient>(), std::make_shared<SodiumSignatureVerifier>(),
+                                  std::make_shared<LibarchiveExtractor>(),
+                                  [](UpdateInstaller::Task task) { std::thread(std::move(task)).detach(); }},
+        UpdateInstaller::Setting::forThisProgram(), [] { QApplication::quit(); });
+    content->setUpdateInstaller(installer_.get(), [](const std::string& address) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    });
     shell_ = std::make_unique<AppDelegate>(std::move(services), content);
     shell_->start();
     // The shortcut and `kestrine toggle` open and close the panel the way a tray click does.

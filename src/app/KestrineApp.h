@@ -8,6 +8,7 @@
 #include "core/store/SoundPlayer.h"
 #include "core/update/ManualUpdateCheck.h"
 #include "core/update/UpdateChecker.h"
+#include "core/update/UpdateInstaller.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
 #include "gui/style/AppearanceController.h"
@@ -45,6 +46,7 @@ private:
     std::shared_ptr<SoundPlayer> sounds_;
     UpdateChecker updates_;
     ManualUpdateCheck manualUpdateCheck_;  // the tray's "Check for Updates..."
+    std::unique_ptr<UpdateInstaller> installer_;  // what the panel's update banner installs with
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;

@@ -12,6 +12,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "gui/panel/ContentView.h"
+#include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
 #include "gui/panel/QuestionOptionsView.h"
 #include "gui/panel/SessionsSectionView.h"
@@ -121,6 +122,16 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     {
         Scene scene;
         draw(scene, "first-run", {}, true);
+    }
+    {
+        Scene scene;
+        UpdateInstaller installer(scene.defaults, scene.queue, {}, {}, [] {});
+        scene.store.setAvailableUpdate(UpdateSource::UpdateInfo{
+            "1.9.13", 43, "A faster panel for long plans, and What's New after every update."});
+        scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated.");
+        draw(scene, "update-banner", [&](ContentView& view) {
+            view.setUpdateInstaller(&installer, [](const std::string&) {});
+        });
     }
     {
         Scene scene;

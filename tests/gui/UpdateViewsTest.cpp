@@ -5,10 +5,16 @@
 
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/update/ArchiveExtractor.h"
+#include "core/update/SignatureVerifier.h"
+#include "core/update/UpdateAddress.h"
+#include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
+#include "core/util/HttpClient.h"
 #include "gui/panel/ContentView.h"
 #include "gui/panel/PanelOverlay.h"
 #include "gui/style/StyledLabel.h"
+#include "gui/updates/UpdateBannerView.h"
 #include "gui/updates/WhatsNewView.h"
 #include "support/StoreEnvironment.h"
 
@@ -48,11 +54,13 @@ protected:
         return *view;
     }
     WhatsNewView* sheet() const {
-        return view->whatsNewOverlay() ? static_cast<WhatsNewView*>(view->whatsNewOverlay()->card()) : nullptr;
+        return view->whatsNewOverlay() ? static_cast<WhatsNewView*>(view->whatsNewOverlay()->card())
+                                       : nullptr;
     }
     QStringList releaseHeaders() const {
         QStringList found;
-        for (auto* label : sheet()->findChildren<StyledLabel*>("releaseVersion")) found << label->text();
+        for (auto* label : sheet()->findChildren<StyledLabel*>("releaseVersion"))
+            found << label->text();
         return found;
     }
     void close() {
@@ -107,9 +115,11 @@ TEST_F(WhatsNewSheetTest, TheFullChangelogFromTheMenuNeverMarksAVersionSeen) {
 TEST_F(WhatsNewSheetTest, BadgesNameTheirChangeInCapitals) {
     show();
     QStringList badges;
-    for (auto* badge : sheet()->findChildren<QWidget*>("badge")) badges << badge->findChild<StyledLabel*>()->text();
+    for (auto* badge : sheet()->findChildren<QWidget*>("badge"))
+        badges << badge->findChild<StyledLabel*>()->text();
     EXPECT_EQ(badges, QStringList({"NEW", "REMOVED"}));
-    EXPECT_EQ(sheet()->findChildren<QWidget*>("badge")[1]->findChild<StyledLabel*>()->namedColor(), NamedColor::red);
+    EXPECT_EQ(sheet()->findChildren<QWidget*>("badge")[1]->findChild<StyledLabel*>()->namedColor(),
+              NamedColor::red);
 }
 
 TEST_F(WhatsNewSheetTest, NoSheetWithoutAChangelog) {
@@ -118,6 +128,108 @@ TEST_F(WhatsNewSheetTest, NoSheetWithoutAChangelog) {
     EXPECT_EQ(sheet(), nullptr);
     store.setShowWhatsNewFromMenu(true);
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// An update server that never answers.
+struct UnreachableServer final : HttpClient {
+    Response get(const std::string&, std::chrono::milliseconds) override {
+        return {false, 0, "", "Connection refused"};
+    }
+    Response post(const std::string&, const std::string&,
+                  const std::vector<std::pair<std::string, std::string>>&,
+                  std::chrono::milliseconds) override {
+        return {false, 0, "", "Connection refused"};
+    }
+};
+struct AcceptNothing final : SignatureVerifier {
+    bool verify(std::string_view, std::string_view, std::string_view) const override { return false; }
+};
+struct ExtractNothing final : ArchiveExtractor {
+    Status extract(std::string_view, const std::filesystem::path&) const override {
+        return Status::failure("no");
+    }
+};
+
+// The update banner at the top of the panel, with an installer whose background work the test runs.
+class UpdateBannerTest : public ::testing::Test, protected test::StoreEnvironment {
+protected:
+    BodyStyleSettings bodyStyle{defaults};
+    PanelActions actions{store, queue, [] {}, {}};
+    std::vector<UpdateInstaller::Task> background;
+    std::vector<std::string> opened;
+    std::unique_ptr<UpdateInstaller> installer;
+    std::unique_ptr<ContentView> view;
+
+    void SetUp() override {
+        defaults.set("hasCompletedSetup", true);
+        defaults.set(UpdateAddress::preferenceKey, "http://127.0.0.1:9");
+    }
+    void TearDown() override {
+        view.reset();
+        QApplication::processEvents();
+    }
+
+    // `inPlace`: the program runs from an unpacked bundle of ours, which it may replace.
+    ContentView& show(bool inPlace) {
+        UpdateInstaller::Setting setting;
+        if (inPlace)
+            setting.bundle = home.write("opt/Kestrine.app/bin/kestrine", "").parent_path().parent_path();
+        setting.temporaryFolder = home.path();
+        setting.publicKey = std::string(32, 'k');
+        installer = std::make_unique<UpdateInstaller>(
+            defaults, queue,
+            UpdateInstaller::Backends{
+                std::make_shared<UnreachableServer>(), std::make_shared<AcceptNothing>(),
+                std::make_shared<ExtractNothing>(),
+                [this](UpdateInstaller::Task task) { background.push_back(std::move(task)); }},
+            setting, [] {});
+        view = std::make_unique<ContentView>(actions, queue, bodyStyle);
+        view->setUpdateInstaller(installer.get(),
+                                 [this](const std::string& address) { opened.push_back(address); });
+        view->contentShown();
+        return *view;
+    }
+    UpdateBannerView* banner() const { return view->updateBanner(); }
+};
+
+TEST_F(UpdateBannerTest, ShowsWhileAnUpdateIsOfferedAndDismissRemembersTheBuild) {
+    show(true);
+    EXPECT_EQ(banner(), nullptr);
+    store.setAvailableUpdate(UpdateSource::UpdateInfo{"1.9.13", 43, "Faster panel"});
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_EQ(banner()->findChild<StyledLabel*>("updateTitle")->text(), "Update available: v1.9.13");
+    EXPECT_EQ(banner()->updateButton()->text(), "Update Now");
+    banner()->dismissButton()->click();
+    EXPECT_EQ(defaults.integerValue("dismissedUpdateBuild"), 43);
+    EXPECT_FALSE(store.availableUpdate());
+    EXPECT_EQ(banner(), nullptr);
+}
+
+TEST_F(UpdateBannerTest, ButtonsWaitForTheInstallAndItsFailureIsShown) {
+    show(true);
+    store.setAvailableUpdate(UpdateSource::UpdateInfo{"1.9.13", 43, "Faster panel"});
+    banner()->updateButton()->click();
+    ASSERT_EQ(background.size(), 1u);
+    EXPECT_TRUE(banner()->findChild<QWidget*>("updateProgress")->isVisibleTo(banner()));
+    EXPECT_FALSE(banner()->updateButton()->isVisibleTo(banner()));
+    EXPECT_FALSE(banner()->dismissButton()->isEnabled());
+
+    background.front()();
+    queue.runPending();
+    EXPECT_FALSE(banner()->errorText().isEmpty());
+    EXPECT_TRUE(banner()->updateButton()->isVisibleTo(banner()));
+    EXPECT_TRUE(banner()->updateButton()->isEnabled());
+    EXPECT_TRUE(banner()->dismissButton()->isEnabled());
+    EXPECT_TRUE(store.availableUpdate());
+}
+
+TEST_F(UpdateBannerTest, ACopyItMayNotReplaceOffersTheDownloadPage) {
+    show(false);
+    store.setAvailableUpdate(UpdateSource::UpdateInfo{"1.9.13", 43, "Faster panel"});
+    EXPECT_EQ(banner()->updateButton()->text(), "Download");
+    banner()->updateButton()->click();
+    EXPECT_TRUE(background.empty());
+    EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:9/"});
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "gui/panel/SessionsSectionView.h"
 #include "gui/panel/SidebarView.h"
 #include "gui/settings/SetupOverlayView.h"
+#include "gui/updates/UpdateBannerView.h"
 #include "gui/updates/WhatsNewView.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/StyledLabel.h"
@@ -117,6 +118,25 @@ void ContentView::dismissSetup() {
     refreshSheets();
 }
 
+void ContentView::setUpdateInstaller(UpdateInstaller* installer, std::function<void(const std::string&)> openAddress) {
+    installer_ = installer;
+    openAddress_ = std::move(openAddress);
+    refreshBanner();
+}
+
+void ContentView::refreshBanner() {
+    const auto& update = store_.availableUpdate();
+    if (banner_ && (!update || !installer_ || banner_->update().build != update->build)) {
+        // Its own Dismiss button may be what cleared the offer: it goes once that click is over.
+        banner_->hide();
+        banner_->deleteLater();
+        banner_ = nullptr;
+    }
+    if (banner_ || !update || !installer_) return;
+    banner_ = new UpdateBannerView(*update, store_, *installer_, openAddress_);
+    bannerSlot_->addWidget(banner_);
+}
+
 void ContentView::refreshSheets() {
     // The welcome card comes first; What's New waits until it is gone.
     if (setupOverlay_ || whatsNewOverlay_ || !whatsNew_ || !(showWhatsNew_ || showFullChangelog_)) return;
@@ -169,6 +189,7 @@ void ContentView::contentShown() {
 }
 
 void ContentView::storeChanged() {
+    refreshBanner();
     if (store_.showWhatsNewFromMenu()) {
         showFullChangelog_ = true;
         store_.setShowWhatsNewFromMenu(false);  // notifies again, and finds the flag down

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/panel/PanelKey.h"
 #include "core/panel/PanelSelection.h"
@@ -22,6 +23,8 @@ class PanelOverlay;
 class RequestStore;
 class SessionsSectionView;
 class SidebarView;
+class UpdateBannerView;
+class UpdateInstaller;
 class WhatsNew;
 
 // The whole content of the panel: the header, then either the empty state (with the known sessions)
@@ -57,6 +60,10 @@ public:
     PanelOverlay* setupOverlay() const { return setupOverlay_; }
     // Where the What's New sheet finds its releases; without it no sheet opens.
     void setWhatsNew(WhatsNew* whatsNew) { whatsNew_ = whatsNew; }
+    // What the update banner installs with, and how it opens the download page where this copy may
+    // not replace itself; without an installer no banner shows.
+    void setUpdateInstaller(UpdateInstaller* installer, std::function<void(const std::string&)> openAddress);
+    UpdateBannerView* updateBanner() const { return banner_; }
     // The What's New sheet over the panel, while it shows.
     PanelOverlay* whatsNewOverlay() const { return whatsNewOverlay_; }
     // Where the update banner goes once there is one to show.
@@ -65,6 +72,7 @@ public:
 private:
     void dismissSetup();
     void refreshSheets();
+    void refreshBanner();
     void dismissWhatsNew();
     void storeChanged();
     void refreshPages();
@@ -98,6 +106,9 @@ private:
     bool showWhatsNew_ = false;
     bool showFullChangelog_ = false;
     PanelOverlay* whatsNewOverlay_ = nullptr;
+    UpdateInstaller* installer_ = nullptr;
+    std::function<void(const std::string&)> openAddress_;
+    UpdateBannerView* banner_ = nullptr;
 };
 
 }  // namespace kestrine

@@ -47,12 +47,13 @@ QWidget* changeRow(const ChangelogChange& change) {
     badge->setFill([color] { return Theme::color(color, 0.12); });
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(6, 2, 6, 2);
-    badgeLayout->addWidget(
-        new StyledLabel(WhatsNewView::badgeLabel(change.type).toUpper(), TextStyle::caption2, QFont::Bold, color));
+    badgeLayout->addWidget(new StyledLabel(WhatsNewView::badgeLabel(change.type).toUpper(),
+                                           TextStyle::caption2, QFont::Bold, color));
     columnLayout->addWidget(badge);
     columnLayout->addStretch(1);
     line->addWidget(column, 0, Qt::AlignTop);
-    auto* text = new StyledLabel(QString::fromStdString(change.text), TextStyle::callout, QFont::Normal, std::nullopt);
+    auto* text =
+        new StyledLabel(QString::fromStdString(change.text), TextStyle::callout, QFont::Normal, std::nullopt);
     text->setWordWrap(true);
     line->addWidget(text, 1);
     return row;
@@ -74,7 +75,8 @@ QString WhatsNewView::badgeLabel(ChangeType type) {
     return {};
 }
 
-WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function<void()> onDismiss, QWidget* parent)
+WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function<void()> onDismiss,
+                           QWidget* parent)
     : QWidget(parent) {
     setObjectName("whatsNew");
     setFixedWidth(kWidth);
@@ -90,7 +92,8 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
     header->setContentsMargins(20, 24, 20, 16);
     header->setSpacing(8);
     header->addWidget(new SymbolLabel("sparkles", 32, NamedColor::orange), 0, Qt::AlignHCenter);
-    header->addWidget(new StyledLabel("What's New", TextStyle::title, QFont::Bold, std::nullopt), 0, Qt::AlignHCenter);
+    header->addWidget(new StyledLabel("What's New", TextStyle::title, QFont::Bold, std::nullopt), 0,
+                      Qt::AlignHCenter);
     if (!releases.empty()) {
         auto* version = new StyledLabel("Version " + QString::fromStdString(releases.front().version),
                                         TextStyle::subheadline, QFont::Normal, NamedColor::secondary);
@@ -108,7 +111,8 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(20, 20, 20, 20);
     listLayout->setSpacing(20);
-    for (const ChangelogRelease& release : releases) listLayout->addWidget(releaseSection(release, releases.size() > 1));
+    for (const ChangelogRelease& release : releases)
+        listLayout->addWidget(releaseSection(release, releases.size() > 1));
     listLayout->addStretch(1);
     scroll->setWidget(list);
     // As tall as the releases need, up to what leaves the panel's header in view.
@@ -124,7 +128,8 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
     OrangeProminentButtonStyle::apply(continue_);
     continue_->setMinimumHeight(continue_->sizeHint().height() + 16);
     connect(continue_, &QPushButton::clicked, this, [onDismiss = std::move(onDismiss)] {
-        if (onDismiss) onDismiss();
+        if (onDismiss)
+            onDismiss();
     });
     footer->addWidget(continue_);
     column->addLayout(footer);
@@ -143,8 +148,8 @@ QWidget* WhatsNewView::releaseSection(const ChangelogRelease& release, bool with
                                         QFont::DemiBold, std::nullopt);
         version->setObjectName("releaseVersion");
         row->addWidget(version);
-        row->addWidget(new StyledLabel(QString::fromStdString(release.date), TextStyle::caption, QFont::Normal,
-                                       NamedColor::secondary));
+        row->addWidget(new StyledLabel(QString::fromStdString(release.date), TextStyle::caption,
+                                       QFont::Normal, NamedColor::secondary));
         row->addStretch(1);
         column->addLayout(row);
     }
@@ -152,7 +157,8 @@ QWidget* WhatsNewView::releaseSection(const ChangelogRelease& release, bool with
                                        QFont::Normal, NamedColor::secondary);
     highlights->setWordWrap(true);
     column->addWidget(highlights);
-    for (const ChangelogChange& change : release.changes) column->addWidget(changeRow(change));
+    for (const ChangelogChange& change : release.changes)
+        column->addWidget(changeRow(change));
     return section;
 }
 

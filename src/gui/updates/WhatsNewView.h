@@ -18,7 +18,8 @@ class WhatsNewView : public QWidget {
 public:
     static constexpr int kWidth = 480;
 
-    WhatsNewView(std::vector<ChangelogRelease> releases, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    WhatsNewView(std::vector<ChangelogRelease> releases, std::function<void()> onDismiss,
+                 QWidget* parent = nullptr);
 
     QPushButton* continueButton() const { return continue_; }
 
