@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make package`'s two artifacts, built for real: the Debian package with computed library
-# dependencies plus the hand-listed icon font, and Kestrine.zip with only "Kestrine.app/" at its top,
+# dependencies plus the hand-listed icon font and the user units that start the packaged binary, and Kestrine.zip with only "Kestrine.app/" at its top,
 # whose binary runs once unpacked.
 set -euo pipefail
 cmake_bin="$1" build="$2"
@@ -23,6 +23,12 @@ for entry in "-rwxr-xr-x ./usr/bin/kestrine" "-rw-r--r-- ./usr/share/kestrine/ch
              "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/kestrine.svg"; do
   grep -qxF -- "$entry" "$work/contents" || fail "the package lacks $entry"
 done
+
+for unit in kestrine.service kestrine.socket kestrine-ipv6.socket; do
+  grep -qxF -- "-rw-r--r-- ./usr/lib/systemd/user/$unit" "$work/contents" || fail "the package lacks the user unit $unit"
+done
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/kestrine.service | grep -qx "ExecStart=/usr/bin/kestrine" ||
+  fail "the packaged service does not start /usr/bin/kestrine"
 
 zip="$build/package/Kestrine.zip"
 [ -f "$zip" ] || fail "Kestrine.zip"
