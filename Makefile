@@ -4,11 +4,13 @@
 # and, with clang in separate build folders:
 #   make check-sanitize  every test under AddressSanitizer + UBSan, server and store tests under TSan
 #   make fuzz            each libFuzzer target for FUZZ_TIME seconds (default 60), see scripts/fuzz
+# and the packages, in $(BUILD_DIR)/package:
+#   make package         the Debian package and Kestrine.zip (the folder the update installer swaps in)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test check-sanitize fuzz bench clean format
+.PHONY: deps configure build run test package check-sanitize fuzz bench clean format
 
 deps:
 	./scripts/install-deps
@@ -26,6 +28,9 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target packages
 
 check-sanitize: deps
 	JOBS=$(JOBS) ./scripts/check-sanitize

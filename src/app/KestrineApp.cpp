@@ -28,7 +28,7 @@
 
 namespace kestrine {
 
-KestrineApp::KestrineApp()
+KestrineApp::KestrineApp(std::vector<int> listeningSockets)
     : mainQueue_(this),
       sounds_(PlatformFactory::makeSoundPlayer()),
       // The feed is fetched on a thread of its own, which the checker lets end by itself at quit.
@@ -58,6 +58,7 @@ KestrineApp::KestrineApp()
         buildShell();
 
     HookServer::Options options;
+    options.listeningSockets = std::move(listeningSockets);
     if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
         // Without a token no hook can be accepted; the health check still tells other copies we run.
         Log::line("[HookServer] " + token.message());

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
@@ -29,7 +30,9 @@ class SettingsWindowController;
 // its panel and the hook server, brought up in that order and kept for the whole run.
 class KestrineApp : public QObject {
 public:
-    KestrineApp();
+    // `listeningSockets`: the hook address as handed over by the service manager, served instead of
+    // binding it; empty when started by hand.
+    explicit KestrineApp(std::vector<int> listeningSockets = {});
     ~KestrineApp() override;
 
     RequestStore& store() { return *store_; }

@@ -19,6 +19,13 @@ void ServerLauncher::start() {
 }
 
 void ServerLauncher::launch() {
+    // Sockets handed over by the service manager make us the copy that serves: it started us for a
+    // hook on that very address, and a health check there would only wait in our own queue.
+    if (!options_.listeningSockets.empty()) {
+        if (const Status started = server_.start(); !started)
+            Log::line("HookServer failed: " + started.message());
+        return;
+    }
     const std::string port = std::to_string(options_.port);
     // Any HTTP answer with status 200 means a copy of us is serving; refused, timed out, another
     // status or no HTTP at all means nobody we know.

@@ -12,7 +12,8 @@ class HttpClient;
 class RequestStore;
 
 // Starts the hook server unless another copy of Kestrine already answers on the port. The check and
-// the server run on a background thread of their own; the caller never waits for either.
+// the server run on a background thread of their own; the caller never waits for either. With sockets
+// handed over by the service manager there is no check: the manager starts one copy only.
 class ServerLauncher {
 public:
     ServerLauncher(RequestStore& store, MainQueue& mainQueue, const Clock& clock, HttpClient& http,

@@ -6,6 +6,8 @@
 
 #include "app/KestrineApp.h"
 #include "app/cli/CommandLine.h"
+#include "core/util/Log.h"
+#include "core/util/SocketActivation.h"
 
 namespace {
 
@@ -29,9 +31,16 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Taken before any thread starts: it changes the environment.
+    const kestrine::SocketActivation::Result handedOver = kestrine::SocketActivation::take();
+    if (!handedOver.problem.empty())
+        kestrine::Log::line("[HookServer] Socket activation: " + handedOver.problem);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrine");
     QApplication::setQuitOnLastWindowClosed(false);  // a tray app has no main window to close
-    kestrine::KestrineApp kestrine;
+    std::vector<int> listeningSockets;
+    for (const auto& socket : handedOver.sockets) listeningSockets.push_back(socket.fd);
+    kestrine::KestrineApp kestrine(std::move(listeningSockets));
     return QApplication::exec();
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <thread>
 
 #include "core/store/SoundLibrary.h"
@@ -12,6 +11,7 @@
 #include "core/terminal/KittyBackend.h"
 #include "core/terminal/TmuxBackend.h"
 #include "core/terminal/WezTermBackend.h"
+#include "core/util/BundledResources.h"
 #include "platform/linux/X11TerminalBackend.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -30,14 +30,6 @@ bool executable(const char* path) {
 
 bool hasAppleScript() {
     return executable(OsascriptScriptRunner::defaultProgram);
-}
-
-// Beside the executable, as the kernel names it; without /proc the folder is looked for in the
-// working directory instead, and a missing folder only means no sounds.
-std::filesystem::path bundledSoundsFolder() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : executable.parent_path()) / "sounds";
 }
 
 }  // namespace
@@ -67,7 +59,9 @@ std::shared_ptr<const ProcessInspector> PlatformFactory::makeProcessInspector() 
 }
 
 std::shared_ptr<SoundPlayer> PlatformFactory::makeSoundPlayer() {
-    return std::make_shared<CanberraSoundPlayer>(SoundLibrary(bundledSoundsFolder()));
+    // A missing folder only means no sounds.
+    return std::make_shared<CanberraSoundPlayer>(
+        SoundLibrary(BundledResources::forRunningProgram().soundsFolder()));
 }
 
 TerminalBridge::Services PlatformFactory::terminalServices(MainQueue& mainQueue, const Clock& clock,

@@ -24,8 +24,8 @@ public:
     // /proc where it exists; lsof and ps elsewhere.
     static std::shared_ptr<const ProcessInspector> makeProcessInspector();
 
-    // Our own sounds, from the "sounds" folder beside the running executable (the build copies them
-    // there), played through the desktop's event-sound service.
+    // Our own sounds, from the bundled resources of the running program, played through the desktop's
+    // event-sound service.
     static std::shared_ptr<SoundPlayer> makeSoundPlayer();
 
     // Everything the terminal bridge drives on this machine, around the caller's queue, clock and

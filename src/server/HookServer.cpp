@@ -1,5 +1,8 @@
 #include "server/HookServer.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -36,6 +39,35 @@ std::string describe(const tcp::endpoint& endpoint) {
     return host + ":" + std::to_string(endpoint.port());
 }
 
+// Takes `fd`, handed over by the service manager, into `acceptor` if it is a socket we may serve hooks
+// on: a listening TCP socket on a loopback address. Returns why not otherwise, empty when taken.
+std::string takeOver(tcp::acceptor& acceptor, int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return "not a socket";
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6)
+        return "not an internet socket";
+    int type = 0, listening = 0;
+    socklen_t size = sizeof type;
+    ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
+    size = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+    if (type != SOCK_STREAM || !listening)
+        return "not a listening TCP socket";
+    boost::system::error_code error;
+    acceptor.assign(address.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, error);
+    if (error)
+        return error.message();
+    const tcp::endpoint endpoint = acceptor.local_endpoint(error);
+    if (error)
+        return error.message();
+    // The address rules hold for handed-over sockets too: hooks come from this machine only.
+    if (!endpoint.address().is_loopback())
+        return describe(endpoint) + " is not a loopback address";
+    return "";
+}
+
 }  // namespace
 
 HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options)
@@ -44,6 +76,8 @@ HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& c
 HookServer::~HookServer() { stop(); }
 
 Status HookServer::bind() {
+    if (!options_.listeningSockets.empty())
+        return adopt();
     boost::system::error_code error;
     const auto address = net::ip::make_address(options_.hostname, error);
     if (error) return Status::failure("Invalid address " + options_.hostname + ": " + error.message());
@@ -67,6 +101,36 @@ Status HookServer::bind() {
         }
     }
     for (auto& acceptor : acceptors_) accept(*acceptor);
+    return Status::success();
+}
+
+Status HookServer::adopt() {
+    std::string served;
+    for (const int fd : options_.listeningSockets) {
+        auto acceptor = std::make_unique<tcp::acceptor>(*context_);
+        if (const std::string refusal = takeOver(*acceptor, fd); !refusal.empty()) {
+            Log::line("[HookServer] Not serving the handed-over socket " + std::to_string(fd) + ": " +
+                      refusal);
+            // Closed, so that its clients are refused instead of left waiting.
+            boost::system::error_code ignored;
+            if (acceptor->is_open())
+                acceptor->close(ignored);
+            else
+                ::close(fd);
+            continue;
+        }
+        const tcp::endpoint endpoint = acceptor->local_endpoint();
+        if (acceptors_.empty())
+            boundPort_ = endpoint.port();
+        served += (served.empty() ? "" : ", ") + describe(endpoint);
+        acceptors_.push_back(std::move(acceptor));
+    }
+    if (acceptors_.empty())
+        return Status::failure("None of the " + std::to_string(options_.listeningSockets.size()) +
+                               " sockets handed over by the service manager can serve hooks");
+    Log::line("[HookServer] Serving the sockets handed over by the service manager: " + served);
+    for (auto& acceptor : acceptors_)
+        accept(*acceptor);
     return Status::success();
 }
 

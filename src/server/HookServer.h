@@ -25,6 +25,9 @@ public:
         std::string hostname = "127.0.0.1";
         unsigned short port = 19485;
         bool alsoIpv6Loopback = true;
+        // Sockets already listening, handed over by the service manager that holds the hook address
+        // while we are not running: served instead of binding (the address options are then unused).
+        std::vector<int> listeningSockets;
         HookConnection::Settings connection;
         // How the routes read a transcript; empty: through the server's own transcript index.
         HookRoutes::TranscriptReader readTranscript;
@@ -35,8 +38,8 @@ public:
     HookServer(const HookServer&) = delete;
     HookServer& operator=(const HookServer&) = delete;
 
-    // Binds the listeners; fails when the IPv4 address cannot be taken (a failure on ::1 alone is
-    // only logged).
+    // Binds the listeners, or takes over the handed-over sockets; fails when the IPv4 address cannot be
+    // taken (a failure on ::1 alone is only logged), or when no handed-over socket can serve hooks.
     Status bind();
     // Serves on the calling thread until stop().
     void run();
@@ -52,6 +55,7 @@ public:
     unsigned short port() const { return boundPort_; }
 
 private:
+    Status adopt();
     void accept(boost::asio::ip::tcp::acceptor& acceptor);
 
     std::shared_ptr<boost::asio::io_context> context_;

@@ -3,7 +3,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/ServerLauncher.h"
 #include "core/prefs/AppDefaults.h"
@@ -137,6 +139,39 @@ TEST_F(ServerLauncherTest, APortTakenBySomethingElseIsReportedAndTheAppCarriesOn
     net::ip::tcp::socket wake(context);
     wake.connect(other.local_endpoint(), ignored);
     hangUp.join();
+}
+
+// An HTTP client that records what it was asked and reaches nobody.
+class UnreachableHttpClient final : public HttpClient {
+public:
+    Response get(const std::string& url, std::chrono::milliseconds) override {
+        urls.push_back(url);
+        return {};
+    }
+    Response post(const std::string& url, const std::string&,
+                  const std::vector<std::pair<std::string, std::string>>&, std::chrono::milliseconds) override {
+        urls.push_back(url);
+        return {};
+    }
+    std::vector<std::string> urls;
+};
+
+// Started by the service manager for a hook on its socket: the health check would go into our own
+// socket's queue and wait there for its whole time-out before the first hook is served.
+TEST_F(ServerLauncherTest, HandedOverSocketsAreServedWithoutLookingForAnotherCopy) {
+    net::io_context context;
+    net::ip::tcp::acceptor handed(context, net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    const unsigned short port = handed.local_endpoint().port();
+    HookServer::Options options = optionsFor(port);
+    options.listeningSockets = {handed.release()};
+    UnreachableHttpClient lookout;
+
+    ServerLauncher launcher(store, queue, queue, lookout, options);
+    launcher.start();
+    EXPECT_TRUE(eventually([&] { return healthAnswers(port); }));
+    launcher.stop();
+    EXPECT_EQ(lookout.urls, std::vector<std::string>{});
+    EXPECT_FALSE(log.contains("HookServer failed"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/cli/SendTextCommand.h"
 #include "app/cli/FocusCommand.h"
 #include "app/cli/ToggleCommand.h"
+#include "app/cli/ServiceCommand.h"
 
 namespace kestrine {
 
@@ -21,6 +22,7 @@ const std::vector<Command>& CommandLine::commands() {
         makeFocusCommand(),
         makeToggleCommand(),
         makeDoctorCommand(),
+        makeServiceCommand(),
     };
     return table;
 }
