@@ -6,11 +6,12 @@
 #   make fuzz            each libFuzzer target for FUZZ_TIME seconds (default 60), see scripts/fuzz
 # and the packages, in $(BUILD_DIR)/package:
 #   make package         the Debian package and Kestrine.zip (the folder the update installer swaps in)
+#   make check-package   every test, then the package installed, run and removed (throwaway roots only)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test package check-sanitize fuzz bench clean format
+.PHONY: deps configure build run test check-package package check-sanitize fuzz bench clean format
 
 deps:
 	./scripts/install-deps
@@ -31,6 +32,11 @@ test: build
 
 package: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target packages
+
+# Every test, then the package installed into this system, run and removed: for a throwaway root
+# (../shared/tools/fresh-check check-package), never a machine you use.
+check-package: test package
+	./scripts/check-package $(BUILD_DIR)/package
 
 check-sanitize: deps
 	JOBS=$(JOBS) ./scripts/check-sanitize

@@ -13,6 +13,7 @@
 #include "core/shell/DesktopNotifier.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/terminal/AgentIdentityReader.h"
+#include "core/util/BundledResources.h"
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
 #include "gui/QtClipboard.h"
@@ -35,6 +36,7 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
       updates_(AppDefaults::shared(), mainQueue_, std::make_shared<CurlHttpClient>(),
                [](UpdateChecker::Task task) { std::thread(std::move(task)).detach(); }),
       manualUpdateCheck_(AppDefaults::shared(), updates_) {
+    startedOnHook_ = !listeningSockets.empty();
     store_ = std::make_unique<RequestStore>(mainQueue_, clock_, AppDefaults::shared(), *sounds_);
 
     SymbolIcons::loadFont();
@@ -88,6 +90,9 @@ void KestrineApp::buildShell() {
     services.actions = actions_.get();
     services.bodyStyle = &BodyStyleSettings::shared();
     services.updates = &manualUpdateCheck_;
+    banners_ = std::make_unique<FreedesktopNotificationService>();
+    services.banners = banners_.get();
+    services.startedOnHook = startedOnHook_;
     hotKeys_ = X11HotKeyService::forThisDisplay();  // none on Wayland: `kestrine toggle` stands in
     shortcut_ = std::make_unique<GlobalShortcut>(AppDefaults::shared(), mainQueue_, hotKeys_.get());
     services.shortcutDescription = [this] { return shortcut_->shortcutDescription(); };
@@ -102,6 +107,8 @@ void KestrineApp::buildShell() {
                                   std::make_shared<LibarchiveExtractor>(),
                                   [](UpdateInstaller::Task task) { std::thread(std::move(task)).detach(); }},
         UpdateInstaller::Setting::forThisProgram(), [] { QApplication::quit(); });
+    whatsNew_ = std::make_unique<WhatsNew>(AppDefaults::shared(), BundledResources::forRunningProgram().changelogFile());
+    content->setWhatsNew(whatsNew_.get());
     content->setUpdateInstaller(installer_.get(), [](const std::string& address) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     });
@@ -112,7 +119,6 @@ void KestrineApp::buildShell() {
     store_->onTogglePanel = [this] { shell_->togglePanel(); };
     shortcut_->start();
 
-    banners_ = std::make_unique<FreedesktopNotificationService>();
     notifier_ = std::make_unique<DesktopNotifier>(*store_, *actions_, AppDefaults::shared(), *banners_);
     notifier_->onShowPanel = [this] {
         if (shell_->isPanelOpen())

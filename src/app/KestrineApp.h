@@ -10,6 +10,7 @@
 #include "core/update/ManualUpdateCheck.h"
 #include "core/update/UpdateChecker.h"
 #include "core/update/UpdateInstaller.h"
+#include "core/update/WhatsNew.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
 #include "gui/style/AppearanceController.h"
@@ -50,10 +51,12 @@ private:
     UpdateChecker updates_;
     ManualUpdateCheck manualUpdateCheck_;  // the tray's "Check for Updates..."
     std::unique_ptr<UpdateInstaller> installer_;  // what the panel's update banner installs with
+    std::unique_ptr<WhatsNew> whatsNew_;          // the panel's What's New sheet, from the bundled changelog
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;
     QTimer updateChecks_;
+    bool startedOnHook_ = false;  // the service manager handed us the hook address
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
     std::unique_ptr<SettingsWindowController> settings_;

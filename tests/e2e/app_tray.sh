@@ -30,9 +30,10 @@ fi
 
 export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_STATE_HOME="$work/.local/state" XDG_RUNTIME_DIR="$work/run"
 mkdir -m 0700 "$work/run"
-# This test is about the tray and the panel, not the welcome card of a first start.
+# This test is about the tray and the panel, not the welcome card or What's New of a first start.
 mkdir -p "$XDG_CONFIG_HOME/kestrine"
-echo '{"hasCompletedSetup": true}' >"$XDG_CONFIG_HOME/kestrine/preferences.json"
+version=$("$bin" --version | awk '{print $2}')
+echo "{\"hasCompletedSetup\": true, \"lastSeenVersion\": \"$version\"}" >"$XDG_CONFIG_HOME/kestrine/preferences.json"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

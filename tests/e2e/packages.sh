@@ -30,6 +30,12 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/kestrine.service | grep -qx "ExecStart=/usr/bin/kestrine" ||
   fail "the packaged service does not start /usr/bin/kestrine"
 
+dpkg-deb -e "$deb" "$work/control"
+grep -q "systemctl --global enable kestrine.socket kestrine-ipv6.socket" "$work/control/postinst" ||
+  fail "the package does not enable the user units at install"
+grep -q "systemctl --global disable kestrine.socket kestrine-ipv6.socket" "$work/control/prerm" ||
+  fail "the package does not disable the user units at removal"
+
 zip="$build/package/Kestrine.zip"
 [ -f "$zip" ] || fail "Kestrine.zip"
 unzip -Z1 "$zip" | grep -v '^Kestrine\.app/' && fail "entries outside Kestrine.app/"

@@ -29,6 +29,14 @@ std::string StatusItemModel::aboutText(const std::string& shortcutDescription) {
            "\nServer: localhost:19485";
 }
 
+std::string StatusItemModel::quitNote(bool startedOnHook) {
+    if (startedOnHook)
+        return "It starts again with the next hook from Claude Code. To keep it stopped until you log in "
+               "again, run: systemctl --user stop kestrine.socket";
+    return "Until it runs again, Claude Code's hooks cannot reach it: Claude Code reports the hook as failed "
+           "and asks in its own terminal. To have it start on the first hook, run: kestrine service enable";
+}
+
 std::string StatusItemModel::noUpdatesText() {
     return std::string("You're running the latest version of Kestrine (v") + AppVersion::version + ").";
 }

@@ -26,6 +26,10 @@ public:
     static std::string aboutText(const std::string& shortcutDescription);
     static constexpr const char* noUpdatesTitle = "No Updates Available";
     static std::string noUpdatesText();
+    // Said on quitting: what Claude Code's hooks meet until Kestrine runs again. `startedOnHook`: this
+    // copy was started by the service manager's socket, which starts it again on the next hook.
+    static constexpr const char* quitTitle = "Kestrine quit";
+    static std::string quitNote(bool startedOnHook);
 };
 
 }  // namespace kestrine

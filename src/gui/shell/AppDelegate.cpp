@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/shell/NotificationService.h"
 #include "core/shell/PanelPlacement.h"
 #include "core/store/RequestStore.h"
 #include "core/update/UpdateSource.h"
@@ -141,11 +142,24 @@ void AppDelegate::menuAction(StatusItemModel::Action action) {
                           services_.shortcutDescription ? services_.shortcutDescription() : std::string())));
             break;
         case Action::quit:
-            QApplication::quit();
+            quit();
             break;
         case Action::separator:
             break;
     }
+}
+
+void AppDelegate::quit() {
+    // Quitting is what the user asked for, so nothing asks again; they are told what the hooks meet
+    // meanwhile, in the log and, where the desktop shows banners, in one.
+    const std::string note = StatusItemModel::quitNote(services_.startedOnHook);
+    Log::line(std::string(StatusItemModel::quitTitle) + ": " + note);
+    if (services_.banners) {
+        services_.banners->post(DesktopNotification{StatusItemModel::quitTitle, note, {}, false});
+        QTimer::singleShot(kQuitDelayMs, qApp, &QApplication::quit);
+        return;
+    }
+    QApplication::quit();
 }
 
 void AppDelegate::showAlert(const QString& title, const QString& text) {

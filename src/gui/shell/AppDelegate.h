@@ -13,6 +13,7 @@ namespace kestrine {
 
 class BodyStyleSettings;
 class ContentView;
+class NotificationService;
 class PanelActions;
 class PanelKeyFilter;
 class PanelWindow;
@@ -35,7 +36,14 @@ public:
         UpdateSource* updates = nullptr;
         std::function<std::string()> shortcutDescription;
         std::function<void()> openSettings;
+        // Where the quit note goes as a banner; may be null.
+        NotificationService* banners = nullptr;
+        // The service manager's socket started this copy and will start the next.
+        bool startedOnHook = false;
     };
+
+    // Long enough for the quit note's banner to leave over D-Bus before the process ends.
+    static constexpr int kQuitDelayMs = 300;
 
     // Within this many milliseconds of the panel hiding itself on a click outside it, a tray click is
     // the same click arriving late and must not reopen it.
@@ -65,6 +73,7 @@ private:
     void openPanel(std::optional<QRect> anchor);
     void menuAction(StatusItemModel::Action action);
     void showAlert(const QString& title, const QString& text);
+    void quit();
 
     Services services_;
     PanelWindow* window_;
