@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,18 @@
 #include "support/TempHome.h"
 
 namespace kestrine::test {
+
+// Whether another user can reach `folder` at all: every folder above it must let others pass. A
+// throwaway root made with mktemp (its "/" is private) closes everything to them.
+inline bool othersCanReach(const std::filesystem::path& folder) {
+    for (std::filesystem::path above = folder.parent_path();; above = above.parent_path()) {
+        struct stat info {};
+        if (::stat(above.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        if (above == above.root_path())
+            return true;
+    }
+}
 
 // Runs `operation` as a user whom folder permissions bind. Root ignores them, so under root the
 // operation runs in a child process that first gives the temporary home to "nobody" and becomes it.
