@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -109,6 +110,7 @@ TEST(SelectableTextTest, TheHeightIsWhatTheTextTakesAtThatWidth) {
         {"one word", "word", false, 0},
         {"a paragraph that wraps", lines(1).repeated(6).remove('\n'), false, 0},
         {"many lines", lines(40), false, 0},
+        {"a long text, measured from its fonts where its lines fit", lines(200), false, 0},
         {"capped, taller than the cap", lines(400), false, 120},
         {"capped, shorter than the cap", "two\nlines", false, 120},
         {"code that does not wrap", lines(12), true, 0},
@@ -121,7 +123,7 @@ TEST(SelectableTextTest, TheHeightIsWhatTheTextTakesAtThatWidth) {
             text.setNoWrap();
         text.setMaxHeight(c.maxHeight);
         text.appendText(c.text, bodyFormat());
-        for (const int width : {20, 140, 400, 140}) {
+        for (const int width : {20, 140, 400, 700, 140}) {
             EXPECT_EQ(text.heightForWidth(width), heightOnItsOwn(text, width, padding, c.maxHeight))
                 << c.name << " at " << width;
         }
@@ -131,11 +133,31 @@ TEST(SelectableTextTest, TheHeightIsWhatTheTextTakesAtThatWidth) {
         QTextCharFormat large;
         large.setFont(Theme::font(TextStyle::title));
         text.appendText("a title at the end", large);
-        for (const int width : {140, 400}) {
+        for (const int width : {140, 400, 700}) {
             EXPECT_EQ(text.heightForWidth(width), heightOnItsOwn(text, width, padding, c.maxHeight))
                 << c.name << " with more text at " << width;
         }
     }
+}
+
+TEST(SelectableTextTest, ALongTextIsLaidOutAsFarAsItIsDrawnAndEndsWhereItsLastLineDoes) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* text = new SelectableText;
+    text->appendText(lines(400), bodyFormat());
+    area.setWidget(text);
+    area.resize(700, 300);
+    area.show();
+    QApplication::processEvents();
+    const QTextBlock last = text->document()->lastBlock().previous();  // the one after the last line feed is empty
+    EXPECT_EQ(last.layout()->lineCount(), 0) << "laid out beyond what is shown";
+    EXPECT_EQ(text->height(), heightOnItsOwn(*text, text->width(), QMargins(), 0));
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_EQ(last.layout()->lineCount(), 1) << "the end is drawn once scrolled to";
+    const QTextBlock end = text->document()->lastBlock();
+    EXPECT_EQ(std::ceil(end.layout()->position().y() + end.layout()->boundingRect().height()), text->height());
 }
 
 // Whether every line of the text as the view shows it fits in the view.

@@ -11,9 +11,23 @@
 #include <limits>
 #include <utility>
 
+#include "gui/content/TextExtentEstimate.h"
 #include "gui/style/ThinScrollBarStyle.h"
 
 namespace kestrine {
+namespace {
+
+// From this many characters on, the height of a text that is not capped comes from its fonts
+// rather than from laying it out, and the view lays out only as much of it as it draws, the rest
+// in the background as Qt's incremental layout goes on: below it, the whole layout takes about a
+// millisecond.
+constexpr int kEstimatedFrom = 10'000;
+// How much wider a line may turn out, kerned, than the sum of its advances: an estimated line is
+// taken to fit a width only with this much room to spare.
+constexpr qreal kKerningAllowance = 0.03;
+constexpr qreal kKerningAllowancePoints = 2;
+
+}  // namespace
 
 SelectableText::SelectableText(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
@@ -146,8 +160,26 @@ SelectableText::Extent SelectableText::layOut(int textWidth, int limit) const {
 
 const SelectableText::Extent& SelectableText::unwrapped() const {
     if (!unwrapped_)
+        unwrapped_ = estimateUnwrapped();
+    if (!unwrapped_)
         unwrapped_ = layOut(-1, textCap());
     return *unwrapped_;
+}
+
+std::optional<SelectableText::Extent> SelectableText::estimateUnwrapped() const {
+    if (lineWrapMode() == QTextEdit::NoWrap || textCap() != std::numeric_limits<int>::max() ||
+        document()->characterCount() < kEstimatedFrom)
+        return std::nullopt;
+    const std::optional<TextExtentEstimate> estimate = estimateUnwrappedExtent(*document());
+    if (!estimate)
+        return std::nullopt;
+    if (!laidOutByView_) {
+        // Left unwrapped, the text is drawn as laid out so for as long as its lines fit the view
+        // (keepsUnwrappedLayout), and Qt lays it out lazily, as far as it is drawn.
+        const QSignalBlocker quiet(document()->documentLayout());
+        document()->setTextWidth(-1);
+    }
+    return Extent{estimate->height, estimate->widestLine * (1 + kKerningAllowance) + kKerningAllowancePoints};
 }
 
 int SelectableText::heightForWidth(int width) const {
@@ -176,7 +208,7 @@ QSize SelectableText::sizeHint() const {
     // The widest line, down to the cap of a capped text: unwrapped until the view lays the text
     // out at a width of its own, then as the view wraps it.
     qreal idealWidth = unwrapped().widestLine;
-    if (laidOutByView_ && lineWrapMode() != QTextEdit::NoWrap &&
+    if (laidOutByView_ && lineWrapMode() != QTextEdit::NoWrap && document()->pageSize().width() >= 0 &&
         std::ceil(idealWidth) > document()->textWidth())
         idealWidth = layOutDownTo(*document(), textCap()).widestLine;
     const int ideal =

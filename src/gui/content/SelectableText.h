@@ -20,7 +20,9 @@ namespace kestrine {
 // preferred width and its height at every width its widest line fits in, so that a long list of
 // short lines is laid out once whatever widths are asked about; the view then draws that layout
 // for as long as the lines fit its width. A capped text is laid out only as far as the cap, for
-// its height and for its preferred width alike.
+// its height and for its preferred width alike. A long text that is not capped is not laid out
+// to be measured at all: its unwrapped extent comes from its fonts (TextExtentEstimate), and the
+// view lays out only what it draws, Qt's incremental layout doing the rest in the background.
 class SelectableText : public QTextEdit {
     Q_OBJECT
 
@@ -72,6 +74,9 @@ private:
     Extent layOut(int textWidth, int limit) const;
     // The text laid out without wrapping as far as the cap, kept with the heights.
     const Extent& unwrapped() const;
+    // The extent of a long text without a cap, worked out from its fonts, its widest line widened
+    // by what kerning may add; nothing for a short or capped text or one the estimate cannot take.
+    std::optional<Extent> estimateUnwrapped() const;
     // Whether the view, `textWidth` wide, draws the text as it was laid out unwrapped: a text laid
     // out once without wrapping for its height need not be laid out again while its lines fit.
     bool keepsUnwrappedLayout(int textWidth) const;
