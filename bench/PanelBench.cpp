@@ -1,10 +1,13 @@
 // Cost of showing a request in the panel, offscreen: building the request detail, laying it out in
 // a window of the panel's size and painting it once, for the heaviest inputs an agent sends (a `Write` of a
 // 250 KB file, a 60 KB plan of 1,500 list items, a request whose conversation holds 40 messages),
-// and of switching the appearance (light / dark) while each of those details is open.
+// and of switching the appearance (light / dark) while each of those details is open. A long text
+// is laid out only as far as it is drawn before the detail shows; the cost of laying out the rest,
+// which follows in the background, is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 #include "core/store/SoundPlayer.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
+#include "gui/content/SelectableText.h"
 #include "gui/panel/RequestDetailView.h"
 #include "gui/style/AppearanceController.h"
 #include "gui/style/SymbolIcons.h"
@@ -179,6 +183,21 @@ void registerRequest(Panel& panel, const std::string& name, std::shared_ptr<Pend
                                                                      request](benchmark::State& state) {
         for (auto _ : state) {
             auto view = panel.show(request);
+            state.PauseTiming();
+            view.reset();
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    })->Unit(benchmark::kMillisecond);
+
+    // The same, and then the rest of every text laid out: a long text is laid out only as far as it
+    // is drawn before the detail shows, the rest in the background afterwards.
+    benchmark::RegisterBenchmark(("RequestDetailLaidOutInFull/" + name).c_str(), [&panel,
+                                                                                 request](benchmark::State& state) {
+        for (auto _ : state) {
+            auto view = panel.show(request);
+            for (const SelectableText* text : view->findChildren<SelectableText*>())
+                text->document()->documentLayout()->documentSize();
             state.PauseTiming();
             view.reset();
             QApplication::processEvents();

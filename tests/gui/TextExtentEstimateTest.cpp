@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,9 +25,11 @@ QTextCharFormat formatIn(const QFont& font) {
     return format;
 }
 
+// A font of an installed family (scripts/install-deps installs them), not a stand-in for it.
 QFont family(const QString& name, int pixelSize) {
     QFont font(name);
     font.setPixelSize(pixelSize);
+    EXPECT_TRUE(QFontInfo(font).family().startsWith(name)) << name.toStdString() << " is not installed";
     return font;
 }
 
