@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
@@ -14,6 +16,7 @@
 #include "gui/panel/ContentView.h"
 #include "gui/panel/PanelOverlay.h"
 #include "gui/style/StyledLabel.h"
+#include "gui/style/ThinScrollBarStyle.h"
 #include "gui/updates/UpdateBannerView.h"
 #include "gui/updates/WhatsNewView.h"
 #include "support/StoreEnvironment.h"
@@ -88,6 +91,10 @@ TEST_F(WhatsNewSheetTest, AfterAnUpdateEveryReleaseButTheLastSeenWithItsHeader) 
     show();
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(releaseHeaders(), QStringList({"v1.9.12", "v1.9.10"}));
+    // The releases scroll with the thin bar of every other scrolling view in the panel.
+    const auto* releases = sheet()->findChild<QScrollArea*>();
+    ASSERT_NE(releases, nullptr);
+    EXPECT_NE(qobject_cast<ThinScrollBarStyle*>(releases->verticalScrollBar()->style()), nullptr);
 }
 
 TEST_F(WhatsNewSheetTest, WaitsForTheWelcomeCard) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "gui/style/DividerLine.h"
@@ -11,6 +12,7 @@
 #include "gui/style/SheetCard.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/SymbolLabel.h"
+#include "gui/style/ThinScrollBarStyle.h"
 #include "gui/style/Theme.h"
 
 namespace kestrine {
@@ -107,6 +109,7 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBarStyle::apply(scroll->verticalScrollBar());
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(20, 20, 20, 20);
