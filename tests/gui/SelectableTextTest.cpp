@@ -158,6 +158,12 @@ TEST(SelectableTextTest, ALongTextIsLaidOutAsFarAsItIsDrawnAndEndsWhereItsLastLi
     ASSERT_EQ(last.layout()->lineCount(), 1) << "the end is drawn once scrolled to";
     const QTextBlock end = text->document()->lastBlock();
     EXPECT_EQ(std::ceil(end.layout()->position().y() + end.layout()->boundingRect().height()), text->height());
+
+    // Narrower than its lines, it wraps and is measured as laid out.
+    area.resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_GT(last.layout()->lineCount(), 1);
+    EXPECT_EQ(text->height(), heightOnItsOwn(*text, text->width(), QMargins(), 0));
 }
 
 // Whether every line of the text as the view shows it fits in the view.
