@@ -103,10 +103,15 @@ TEST(TextExtentEstimateTest, IsAsTallAsTheLaidOutTextAndAboutAsWide) {
                  cursor.insertText("four", body);
              });
          }},
-        {"fonts with a leading, and one whose leading is negative", [] {
+        {"fonts with a leading, and one whose leading is negative, in lines of one block", [] {
              return documentOf([](QTextCursor& cursor) {
                  cursor.insertText("serif with a leading\n", formatIn(family("C059", 13)));
-                 cursor.insertText("mono with a negative one\n", formatIn(family("Nimbus Mono PS", 13)));
+                 cursor.insertText(QString("mono with a negative one") + QChar::LineSeparator + "that breaks its line\n",
+                                   formatIn(family("Nimbus Mono PS", 13)));
+                 QFont nimbusBold = family("Nimbus Sans", 14);
+                 nimbusBold.setWeight(QFont::Bold);
+                 cursor.insertText("regular and ", formatIn(family("Nimbus Sans", 14)));
+                 cursor.insertText(QString("bold") + QChar::LineSeparator + "of one font\n", formatIn(nimbusBold));
                  cursor.insertText("both ", formatIn(family("URW Gothic", 15)));
                  cursor.insertText("in one line", formatIn(family("Nimbus Mono PS", 13)));
              });

@@ -84,19 +84,25 @@ private:
     std::unordered_map<char16_t, qreal> others_;
 };
 
-// The fonts met in one line.
+// The fonts met in one line, combined as the text layout combines them: the line's ascent and
+// descent are the largest of its fonts', and its leading is what makes the largest ascent plus
+// leading of any of them (at least 0) once added to the line's ascent.
 struct LineFonts {
     bool empty = true;
-    qreal ascent = 0, descent = 0, leading = 0;
+    qreal ascent = 0, descent = 0, ascentAndLeading = 0;
 
     void add(const FormatMetrics& format) {
-        empty = false;
         ascent = std::max(ascent, format.ascent());
         descent = std::max(descent, format.descent());
-        leading = std::max(leading, format.leading());
+        ascentAndLeading = std::max(ascentAndLeading, format.ascent() + format.leading());
+        empty = false;
     }
-    // As the document's layout rounds a line: up to whole pixels, a negative leading left out.
-    int height() const { return static_cast<int>(std::ceil(ascent + descent + leading)); }
+    qreal leading() const { return ascentAndLeading - ascent; }
+    // How far the next line of the block starts below this one: a negative leading draws the lines
+    // closer together.
+    int advance() const { return static_cast<int>(std::ceil(ascent + descent + leading())); }
+    // How tall the line stands when it is the block's last: a negative leading is left out.
+    int height() const { return static_cast<int>(std::ceil(ascent + descent + std::max<qreal>(leading(), 0))); }
 };
 
 bool leftAligned(const QTextBlockFormat& format) {
@@ -148,10 +154,13 @@ std::optional<TextExtentEstimate> estimateUnwrappedExtent(const QTextDocument& d
         FormatMetrics* last = metricsOf(block.charFormatIndex());
         if (!last)
             return std::nullopt;
+        // The block's last line stands taller than it advances by this much.
+        int lastLineOverhang = 0;
         const auto endLine = [&] {
             if (line.empty)
                 line.add(*last);
-            y += line.height();
+            y += line.advance();
+            lastLineOverhang = line.height() - line.advance();
             extent.widestLine = std::max(extent.widestLine, x + width);
             x = left;
             width = 0;
@@ -180,6 +189,7 @@ std::optional<TextExtentEstimate> estimateUnwrappedExtent(const QTextDocument& d
             }
         }
         endLine();
+        y += lastLineOverhang;
     }
     extent.height = static_cast<int>(std::ceil(y));
     return extent;
