@@ -105,7 +105,8 @@ TEST(TextExtentEstimateTest, IsAsTallAsTheLaidOutTextAndAboutAsWide) {
          }},
         {"fonts with a leading, and one whose leading is negative, in lines of one block", [] {
              return documentOf([](QTextCursor& cursor) {
-                 cursor.insertText("serif with a leading\n", formatIn(family("C059", 13)));
+                 cursor.insertText(QString("serif with a leading") + QChar::LineSeparator + "on two lines\n",
+                                   formatIn(family("C059", 13)));
                  cursor.insertText(QString("mono with a negative one") + QChar::LineSeparator + "that breaks its line\n",
                                    formatIn(family("Nimbus Mono PS", 13)));
                  QFont nimbusBold = family("Nimbus Sans", 14);
