@@ -229,14 +229,18 @@ TEST(SelectableTextTest, AShownTextWrapsAtTheViewsWidthOnceItsLinesNoLongerFit) 
 }
 
 TEST(SelectableTextTest, AWidgetFontChangeIsMeasuredAnew) {
-    SelectableText text;
-    text.appendText(lines(5), QTextCharFormat());  // in the widget's own font
-    const int before = text.heightForWidth(300);
-    QFont larger = text.font();
-    larger.setPixelSize(40);
-    text.setFont(larger);
-    EXPECT_GT(text.heightForWidth(300), before);
-    EXPECT_EQ(text.heightForWidth(300), heightOnItsOwn(text, 300, QMargins(), 0));
+    // A short text, and one long enough to be measured from its fonts; 3000 points hold its lines.
+    for (const int count : {5, 200}) {
+        SelectableText text;
+        text.appendText(lines(count), QTextCharFormat());  // in the widget's own font
+        const int before = text.heightForWidth(3000);
+        QFont larger = text.font();
+        larger.setPixelSize(40);
+        text.setFont(larger);
+        EXPECT_GT(text.heightForWidth(3000), before) << count << " lines";
+        for (const int width : {300, 3000})
+            EXPECT_EQ(text.heightForWidth(width), heightOnItsOwn(text, width, QMargins(), 0)) << count << " lines";
+    }
 }
 
 TEST(SelectableTextTest, MeasuringAnotherWidthLeavesTheShownTextAsItWas) {
