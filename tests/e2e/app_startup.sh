@@ -22,7 +22,10 @@ if curl -s -o /dev/null --max-time 2 http://127.0.0.1:19485/health; then
 fi
 
 [ "$("$bin" --version)" = "Kestrine 1.9.12 (42)" ] || fail "--version"
-"$bin" --help | grep -q "kestrine hooks" || fail "--help lists the commands"
+# The text whole, then the search: grep -q stops reading at its match, which would fail the
+# pipeline if the program were still writing.
+help=$("$bin" --help)
+grep -q "kestrine hooks" <<<"$help" || fail "--help lists the commands"
 set +e
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" 2>"$work/nodisplay.err"
 rc=$?

@@ -27,7 +27,10 @@ done
 for unit in kestrine.service kestrine.socket kestrine-ipv6.socket; do
   grep -qxF -- "-rw-r--r-- ./usr/lib/systemd/user/$unit" "$work/contents" || fail "the package lacks the user unit $unit"
 done
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/kestrine.service | grep -qx "ExecStart=/usr/bin/kestrine" ||
+# Read whole before looking into it: grep -q leaves at the first match, and tar, writing the rest of
+# the file into a closed pipe, would fail the pipeline.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/kestrine.service >"$work/kestrine.service"
+grep -qx "ExecStart=/usr/bin/kestrine" "$work/kestrine.service" ||
   fail "the packaged service does not start /usr/bin/kestrine"
 
 dpkg-deb -e "$deb" "$work/control"
