@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "gui/panel/ContentView.h"
+#include "gui/panel/DetailScrollArea.h"
 #include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
 #include "gui/panel/QuestionOptionsView.h"
@@ -196,6 +198,19 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
                        {"planFilePath", "/home/ana/.claude/plans/vat-report.md"}},
                       false, transcript);
         draw(scene, "plan");
+    }
+    {
+        // A plan long enough to be measured from its fonts and laid out only as far as it is drawn,
+        // scrolled to its end: its last item must end where its box does.
+        Scene scene;
+        std::string plan = "# Migrate the billing service\n\n";
+        for (int item = 1; item <= 1500; ++item)
+            plan += "- Move `inv_" + std::to_string(item) + "` to the **new** ledger\n";
+        scene.request("s1", "/home/ana/src/billing", "ExitPlanMode", {{"plan", plan}});
+        draw(scene, "plan-long-end", [](ContentView& view) {
+            QScrollBar* bar = view.findChild<DetailScrollArea*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        });
     }
     {
         Scene scene;
