@@ -8,7 +8,6 @@
 #include "core/prefs/AppDefaults.h"
 #include "core/setup/HookInstaller.h"
 #include "gui/style/DividerLine.h"
-#include "gui/style/OrangeProminentButtonStyle.h"
 #include "gui/style/SheetCard.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/SymbolLabel.h"
@@ -52,22 +51,11 @@ SetupOverlayView::SetupOverlayView(AppDefaults& defaults, std::function<void()> 
     auto* card = new SheetCard;
     card->setObjectName("setupCard");
     outer->addWidget(card);
-
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QVBoxLayout;
-    header->setContentsMargins(20, 24, 20, 16);
-    header->setSpacing(6);
-    header->addWidget(new SymbolLabel("bell.badge.fill", 40, NamedColor::orange), 0, Qt::AlignHCenter);
-    header->addWidget(new StyledLabel("Welcome to Kestrine", TextStyle::title, QFont::Bold, std::nullopt), 0,
-                      Qt::AlignHCenter);
-    header->addWidget(new StyledLabel("Tray companion for Claude Code", TextStyle::subheadline, QFont::Normal,
-                                      NamedColor::secondary),
-                      0, Qt::AlignHCenter);
-    column->addLayout(header);
-    column->addWidget(new DividerLine(Qt::Horizontal));
+    QVBoxLayout* column = card->column();
+    card->addHeader(new SymbolLabel("bell.badge.fill", 40, NamedColor::orange), "Welcome to Kestrine",
+                    new StyledLabel("Tray companion for Claude Code", TextStyle::subheadline, QFont::Normal,
+                                    NamedColor::secondary),
+                    6);
 
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(20, 20, 20, 20);
@@ -95,11 +83,8 @@ SetupOverlayView::SetupOverlayView(AppDefaults& defaults, std::function<void()> 
     auto* actions = new QVBoxLayout;
     actions->setContentsMargins(16, 16, 16, 16);
     actions->setSpacing(10);
-    install_ = new QPushButton("Install Hooks");
+    install_ = SheetCard::prominentButton("Install Hooks");
     install_->setObjectName("setupInstall");
-    install_->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
-    OrangeProminentButtonStyle::apply(install_);
-    install_->setMinimumHeight(install_->sizeHint().height() + 16);
     connect(install_, &QPushButton::clicked, this, &SetupOverlayView::install);
     actions->addWidget(install_);
     skip_ = new QPushButton("Skip \u2014 I'll set up later in Settings");

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "gui/style/DividerLine.h"
-#include "gui/style/OrangeProminentButtonStyle.h"
 #include "gui/style/RoundedBox.h"
 #include "gui/style/SheetCard.h"
 #include "gui/style/StyledLabel.h"
@@ -86,24 +85,14 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new SheetCard;
     outer->addWidget(card);
-
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QVBoxLayout;
-    header->setContentsMargins(20, 24, 20, 16);
-    header->setSpacing(8);
-    header->addWidget(new SymbolLabel("sparkles", 32, NamedColor::orange), 0, Qt::AlignHCenter);
-    header->addWidget(new StyledLabel("What's New", TextStyle::title, QFont::Bold, std::nullopt), 0,
-                      Qt::AlignHCenter);
+    QVBoxLayout* column = card->column();
+    StyledLabel* version = nullptr;
     if (!releases.empty()) {
-        auto* version = new StyledLabel("Version " + QString::fromStdString(releases.front().version),
-                                        TextStyle::subheadline, QFont::Normal, NamedColor::secondary);
+        version = new StyledLabel("Version " + QString::fromStdString(releases.front().version),
+                                  TextStyle::subheadline, QFont::Normal, NamedColor::secondary);
         version->setObjectName("version");
-        header->addWidget(version, 0, Qt::AlignHCenter);
     }
-    column->addLayout(header);
-    column->addWidget(new DividerLine(Qt::Horizontal));
+    card->addHeader(new SymbolLabel("sparkles", 32, NamedColor::orange), "What's New", version, 8);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -125,11 +114,8 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
 
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
-    continue_ = new QPushButton("Continue");
+    continue_ = SheetCard::prominentButton("Continue");
     continue_->setObjectName("continue");
-    continue_->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
-    OrangeProminentButtonStyle::apply(continue_);
-    continue_->setMinimumHeight(continue_->sizeHint().height() + 16);
     connect(continue_, &QPushButton::clicked, this, [onDismiss = std::move(onDismiss)] {
         if (onDismiss)
             onDismiss();
