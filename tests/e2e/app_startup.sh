@@ -3,18 +3,8 @@
 # hooks with the token it created, and a second copy finds the first and starts no server.
 set -euo pipefail
 bin="$1"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_STATE_HOME="$work/.local/state" XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$work/run"
+source "$(dirname "$0")/scratch_home.sh"
 fail() { echo "FAIL: $*"; exit 1; }
-# Waits for another process, checking every 0.1 s, for at most 10 s.
-eventually() { for _ in $(seq 100); do if "$@"; then return 0; fi; sleep 0.1; done; "$@"; }
 
 if curl -s -o /dev/null --max-time 2 http://127.0.0.1:19485/health; then
   echo "port 19485 is served by a running Kestrine here; skipping"

@@ -9,15 +9,8 @@
 set -euo pipefail
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch_home.sh"
 fail() { echo "FAIL: $*"; tail -n +1 "$work"/*.log "$work"/*.out 2>/dev/null; exit 1; }
-eventually() { for _ in $(seq 100); do if "$@"; then return 0; fi; sleep 0.1; done; "$@"; }
 lines_at_least() { [ "$(grep -c "$1" "$2")" -ge "$3" ]; }  # lines_at_least PATTERN FILE COUNT
 
 for tool in Xvfb trayer xdotool xwininfo xwd dbus-daemon gdbus curl jq; do
@@ -28,8 +21,6 @@ if curl -s -o /dev/null --max-time 2 http://127.0.0.1:19485/health; then
   exit 77
 fi
 
-export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_STATE_HOME="$work/.local/state" XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$work/run"
 # This test is about the tray and the panel, not the welcome card or What's New of a first start.
 mkdir -p "$XDG_CONFIG_HOME/kestrine"
 version=$("$bin" --version | awk '{print $2}')
