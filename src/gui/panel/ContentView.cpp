@@ -100,12 +100,14 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
 
 namespace {
 
-// Called from the card's own button: the overlay goes once that click is over.
-void removeOverlay(PanelOverlay*& overlay) {
-    if (!overlay) return;
-    overlay->hide();
-    overlay->deleteLater();
-    overlay = nullptr;
+// Called from the view's own button (a card's, the banner's Dismiss): the view goes once that click
+// is over.
+template <typename View>
+void removeAfterClick(View*& view) {
+    if (!view) return;
+    view->hide();
+    view->deleteLater();
+    view = nullptr;
 }
 
 }  // namespace
@@ -113,7 +115,7 @@ void removeOverlay(PanelOverlay*& overlay) {
 void ContentView::dismissSetup() {
     showSetup_ = false;
     if (!setupOverlay_) return;
-    removeOverlay(setupOverlay_);
+    removeAfterClick(setupOverlay_);
     setFocus();
     refreshSheets();
 }
@@ -126,12 +128,8 @@ void ContentView::setUpdateInstaller(UpdateInstaller* installer, std::function<v
 
 void ContentView::refreshBanner() {
     const auto& update = store_.availableUpdate();
-    if (banner_ && (!update || !installer_ || banner_->update().build != update->build)) {
-        // Its own Dismiss button may be what cleared the offer: it goes once that click is over.
-        banner_->hide();
-        banner_->deleteLater();
-        banner_ = nullptr;
-    }
+    // Its own Dismiss button may be what cleared the offer.
+    if (banner_ && (!update || !installer_ || banner_->update().build != update->build)) removeAfterClick(banner_);
     if (banner_ || !update || !installer_) return;
     banner_ = new UpdateBannerView(*update, store_, *installer_, openAddress_);
     bannerSlot_->addWidget(banner_);
@@ -154,7 +152,7 @@ void ContentView::refreshSheets() {
 void ContentView::dismissWhatsNew() {
     whatsNew_->close(showFullChangelog_);
     showWhatsNew_ = showFullChangelog_ = false;
-    removeOverlay(whatsNewOverlay_);
+    removeAfterClick(whatsNewOverlay_);
     setFocus();
 }
 
