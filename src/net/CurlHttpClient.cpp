@@ -83,10 +83,14 @@ HttpClient::Response CurlHttpClient::perform(const Request& request) {
     curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
     if (request.body) {
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request.body->data());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
     } else {
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+        // A redirect never leaves https: over plain http anyone on the way could answer for the update
+        // server. The address itself was checked by its caller (plain http to this machine alone).
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
     }
     // A proxy in the environment (http_proxy) is for the outside world: through it, the running copy
     // of us on this machine could not be reached.
@@ -101,7 +105,12 @@ HttpClient::Response CurlHttpClient::perform(const Request& request) {
 
     const CURLcode result = curl_easy_perform(curl.get());
     if (result != CURLE_OK) {
-        response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        long redirects = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+        if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
+            response.error = "the server redirected to an address that is not https, which is not followed";
+        else
+            response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         return response;
     }
     response.connected = true;
