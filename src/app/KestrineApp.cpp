@@ -24,6 +24,7 @@
 #include "gui/shell/X11HotKeyService.h"
 #include "gui/style/SymbolIcons.h"
 #include "net/LibarchiveExtractor.h"
+#include "net/SodiumArchiveDigest.h"
 #include "net/SodiumSignatureVerifier.h"
 #include "platform/PlatformFactory.h"
 
@@ -104,7 +105,7 @@ void KestrineApp::buildShell() {
     installer_ = std::make_unique<UpdateInstaller>(
         AppDefaults::shared(), mainQueue_,
         UpdateInstaller::Backends{std::make_shared<CurlHttpClient>(), std::make_shared<SodiumSignatureVerifier>(),
-                                  std::make_shared<LibarchiveExtractor>(),
+                                  std::make_shared<SodiumArchiveDigest>(), std::make_shared<LibarchiveExtractor>(),
                                   [](UpdateInstaller::Task task) { std::thread(std::move(task)).detach(); }},
         UpdateInstaller::Setting::forThisProgram(), [] { QApplication::quit(); });
     whatsNew_ = std::make_unique<WhatsNew>(AppDefaults::shared(), BundledResources::forRunningProgram().changelogFile());

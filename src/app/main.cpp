@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "app/KestrineApp.h"
 #include "app/cli/CommandLine.h"
+#include "core/update/UpdateStartMark.h"
 #include "core/util/Log.h"
 #include "core/util/SocketActivation.h"
 
@@ -31,8 +33,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // Taken before any thread starts: it changes the environment.
+    // Taken before any thread starts: they change the environment.
     const kestrine::SocketActivation::Result handedOver = kestrine::SocketActivation::take();
+    const auto updateStartMark = kestrine::UpdateStartMark::take();
     if (!handedOver.problem.empty())
         kestrine::Log::line("[HookServer] Socket activation: " + handedOver.problem);
 
@@ -42,5 +45,13 @@ int main(int argc, char* argv[]) {
     std::vector<int> listeningSockets;
     for (const auto& socket : handedOver.sockets) listeningSockets.push_back(socket.fd);
     kestrine::KestrineApp kestrine(std::move(listeningSockets));
+    // A version an update just installed has started once it gets this far: the shell that started it
+    // then deletes the previous version instead of putting it back.
+    if (updateStartMark) {
+        QTimer::singleShot(0, [mark = *updateStartMark] {
+            if (const kestrine::Status made = kestrine::UpdateStartMark::make(mark); !made)
+                kestrine::Log::line("[UpdateChecker] " + made.message());
+        });
+    }
     return QApplication::exec();
 }

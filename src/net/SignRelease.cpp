@@ -1,6 +1,9 @@
 // kestrine-sign-release: the publisher's side of the update signature, run by scripts/sign-release.
 //   kestrine-sign-release new-key DIR        makes DIR/kestrine-update.key (private, 0600) and .pub
-//   kestrine-sign-release sign KEY ARCHIVE   writes ARCHIVE.sig, the detached Ed25519 signature
+//   kestrine-sign-release sign KEY ARCHIVE FEED
+//       adds to the newest release of the feed FEED (changelog.json) the manifest that names ARCHIVE by
+//       its SHA-256, with the manifest's Ed25519 signature; writes ARCHIVE.sig, the archive's own
+//       detached signature, for programs from before the manifest
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -8,11 +11,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "core/update/Changelog.h"
+#include "core/update/ReleaseManifest.h"
+#include "core/update/UpdateInstaller.h"
+#include "core/util/BoundedJson.h"
 
 namespace {
 
@@ -75,12 +84,53 @@ int newKey(const std::string& folder) {
     return 0;
 }
 
-int sign(const std::string& keyPath, const std::string& archivePath) {
+// Writes `content` to `path` through a temporary file beside it, so that a failure leaves no half file.
+bool replaceFile(const std::string& path, const std::string& content, mode_t mode) {
+    const std::string temporary = path + ".part";
+    ::unlink(temporary.c_str());
+    return writeNew(temporary, content, mode) && ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+std::string bytesOf(const unsigned char* bytes, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+// The feed's newest release gets the manifest of `archivePath` and its signature; the program
+// installs nothing else. The archive's own detached signature (ARCHIVE.sig) is written as well, for
+// programs from before the manifest, which check only that.
+int sign(const std::string& keyPath, const std::string& archivePath, const std::string& feedPath) {
     struct stat info {};
     if (::stat(keyPath.c_str(), &info) != 0)
         return fail("cannot read " + keyPath + ": " + std::strerror(errno));
     if ((info.st_mode & 077) != 0)
         return fail(keyPath + " can be read by others; make it private first (chmod 600)");
+    const std::string archiveName = std::filesystem::path(archivePath).filename().string();
+    if (archiveName != kestrine::UpdateInstaller::archiveName)
+        return fail("the program downloads \"" + std::string(kestrine::UpdateInstaller::archiveName) +
+                    "\"; name the archive so (not \"" + archiveName + "\")");
+    const auto archive = readAll(archivePath);
+    if (!archive)
+        return fail("cannot read " + archivePath);
+    const auto feedText = readAll(feedPath);
+    if (!feedText)
+        return fail("cannot read " + feedPath);
+    // The whole feed must read as the program reads it before anything in it is signed.
+    std::string why;
+    const auto releases = kestrine::Changelog::decode(*feedText, &why);
+    if (!releases)
+        return fail(feedPath + " is not a changelog the program can read: " + why);
+    if (releases->empty())
+        return fail(feedPath + " offers no release");
+    auto feed = kestrine::BoundedJson::parse(*feedText);
+
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(archive->data()), archive->size());
+    const kestrine::ReleaseManifest manifest{releases->front().version, releases->front().build, archiveName,
+                                             hex(digest, sizeof digest)};
+    const std::string manifestText = manifest.encode();
+    if (kestrine::ReleaseManifest::decode(manifestText, &why) != manifest)
+        return fail("the newest release of " + feedPath + " cannot be described by a manifest: " + why);
+
     auto keyText = readAll(keyPath);
     if (!keyText)
         return fail("cannot read " + keyPath);
@@ -92,28 +142,33 @@ int sign(const std::string& keyPath, const std::string& archivePath) {
     sodium_memzero(keyText->data(), keyText->size());
     if (!decoded)
         return fail(keyPath + " is not a key made by sign-release --new-key");
-    const auto archive = readAll(archivePath);
-    if (!archive)
-        return fail("cannot read " + archivePath);
-
-    unsigned char signature[crypto_sign_BYTES];
+    unsigned char manifestSignature[crypto_sign_BYTES];
+    unsigned char archiveSignature[crypto_sign_BYTES];
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(archive->data()),
+    crypto_sign_detached(manifestSignature, nullptr,
+                         reinterpret_cast<const unsigned char*>(manifestText.data()), manifestText.size(),
+                         secretKey);
+    crypto_sign_detached(archiveSignature, nullptr, reinterpret_cast<const unsigned char*>(archive->data()),
                          archive->size(), secretKey);
     crypto_sign_ed25519_sk_to_pk(publicKey, secretKey);
     sodium_memzero(secretKey, sizeof secretKey);
-    // What the program will do with it, before anyone downloads it.
-    if (crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(archive->data()),
+    // What the program will do with them, before anyone downloads them.
+    if (crypto_sign_verify_detached(manifestSignature,
+                                    reinterpret_cast<const unsigned char*>(manifestText.data()),
+                                    manifestText.size(), publicKey) != 0 ||
+        crypto_sign_verify_detached(archiveSignature, reinterpret_cast<const unsigned char*>(archive->data()),
                                     archive->size(), publicKey) != 0)
         return fail("the signature does not verify; the key file is damaged");
 
+    (*feed)[0]["manifest"] = manifestText;
+    (*feed)[0]["manifestSignature"] = hex(manifestSignature, sizeof manifestSignature);
     const std::string signaturePath = archivePath + ".sig";
-    const std::string temporary = signaturePath + ".part";
-    ::unlink(temporary.c_str());
-    if (!writeNew(temporary, std::string(reinterpret_cast<char*>(signature), sizeof signature), 0644) ||
-        ::rename(temporary.c_str(), signaturePath.c_str()) != 0)
+    if (!replaceFile(signaturePath, bytesOf(archiveSignature, sizeof archiveSignature), 0644))
         return fail("cannot write " + signaturePath + ": " + std::strerror(errno));
-    std::cout << "Signed " << archivePath << " -> " << signaturePath << "\n"
+    if (!replaceFile(feedPath, feed->dump(2) + "\n", 0644))
+        return fail("cannot write " + feedPath + ": " + std::strerror(errno));
+    std::cout << "Signed " << manifest.version << " (build " << manifest.build << "), " << archivePath
+              << " -> the manifest in " << feedPath << " and " << signaturePath << "\n"
               << "Public key: " << hex(publicKey, sizeof publicKey) << "\n";
     return 0;
 }
@@ -126,9 +181,9 @@ int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "new-key" && argc == 3)
         return newKey(argv[2]);
-    if (command == "sign" && argc == 4)
-        return sign(argv[2], argv[3]);
+    if (command == "sign" && argc == 5)
+        return sign(argv[2], argv[3], argv[4]);
     std::cerr << "usage: kestrine-sign-release new-key DIR\n"
-                 "       kestrine-sign-release sign KEY ARCHIVE\n";
+                 "       kestrine-sign-release sign KEY ARCHIVE FEED\n";
     return 2;
 }

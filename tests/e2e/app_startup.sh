@@ -17,16 +17,21 @@ fi
 help=$("$bin" --help)
 grep -q "kestrine hooks" <<<"$help" || fail "--help lists the commands"
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" 2>"$work/nodisplay.err"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KESTRINE_UPDATE_STARTED="$work/nodisplay-started" \
+  "$bin" 2>"$work/nodisplay.err"
 rc=$?
 set -e
 [ "$rc" -eq 1 ] || fail "without a display the exit code is $rc"
 grep -q "QT_QPA_PLATFORM=offscreen" "$work/nodisplay.err" || fail "without a display it says how to run"
+# A version an update started marks its start only when it runs; the update puts back the one before.
+[ ! -e "$work/nodisplay-started" ] || fail "a copy that did not start marked its start"
 
-QT_QPA_PLATFORM=offscreen "$bin" >"$work/first.log" 2>&1 &
+KESTRINE_UPDATE_STARTED="$work/update-started" QT_QPA_PLATFORM=offscreen "$bin" >"$work/first.log" 2>&1 &
 pids+=($!)
 health() { curl -s --max-time 1 http://127.0.0.1:19485/health | grep -qx '{"status":"ok"}'; }
 eventually health || fail "the first copy never answered /health"
+marked() { [ -f "$work/update-started" ]; }
+eventually marked || fail "a copy started by an update never marked its start"
 
 token=$(cat "$XDG_CONFIG_HOME/kestrine/hook-token")
 [ "$(stat -c %a "$XDG_CONFIG_HOME/kestrine/hook-token")" = "600" ] || fail "token file mode"

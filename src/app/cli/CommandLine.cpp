@@ -8,7 +8,7 @@ std::optional<int> CommandLine::run(const std::vector<std::string>& args, std::o
     if (args.empty()) return std::nullopt;
     const std::string& first = args.front();
     if (first == "--version" || first == "-v") {
-        out << "Kestrine " << AppVersion::version << " (" << AppVersion::build << ")\n";
+        out << AppVersion::line(AppVersion::version, AppVersion::build) << "\n";
         return 0;
     }
     if (first == "--help" || first == "-h" || first == "help") {

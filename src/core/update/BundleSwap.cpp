@@ -33,7 +33,8 @@ void discard(const fs::path& path) {
 }  // namespace
 
 Status BundleSwap::replace(const fs::path& replacement, const fs::path& installed,
-                           const std::function<Status()>& whenInPlace) {
+                           const std::function<Status(const fs::path& staged)>& check,
+                           const std::function<Status(const fs::path& previous)>& whenInPlace) {
     // Hidden names beside the bundle, unique to this install.
     const std::string tag = "." + installed.filename().string() + "-" + Uuid::random();
     const fs::path incoming = installed.parent_path() / (tag + ".new");
@@ -42,6 +43,10 @@ Status BundleSwap::replace(const fs::path& replacement, const fs::path& installe
     if (const std::error_code error = moveBeside(replacement, incoming)) {
         discard(incoming);
         return Status::failure("Could not copy the update beside the installed Kestrine: " + error.message());
+    }
+    if (Status ready = check(incoming); !ready) {
+        discard(incoming);
+        return ready;
     }
     std::error_code error;
     fs::rename(installed, previous, error);
@@ -63,7 +68,7 @@ Status BundleSwap::replace(const fs::path& replacement, const fs::path& installe
     fs::rename(incoming, installed, error);
     if (error)
         return restore(Status::failure("Could not move the update into place: " + error.message()));
-    if (Status started = whenInPlace(); !started) {
+    if (Status started = whenInPlace(previous); !started) {
         fs::rename(installed, incoming, error);
         if (error) {
             return Status::failure(started.message() + "; the update stays installed (" + error.message() +
@@ -71,7 +76,6 @@ Status BundleSwap::replace(const fs::path& replacement, const fs::path& installe
         }
         return restore(std::move(started));
     }
-    discard(previous);
     return Status::success();
 }
 

@@ -15,11 +15,14 @@ namespace kestrine {
 // happens entirely or not at all.
 class BundleSwap {
 public:
-    // Puts `replacement` at `installed` and runs `whenInPlace`. When any step fails, or
-    // `whenInPlace` does, the installed bundle is moved back and the failure returned. On success the
-    // old bundle is deleted (a failure to delete it is ignored) and `replacement` no longer exists.
+    // Puts `replacement` at `installed`. `check` first runs on the replacement where it will run,
+    // beside the installed bundle; when it fails nothing is swapped. Then `whenInPlace` runs, given
+    // where the old bundle now lies. When any step fails, or `whenInPlace` does, the installed bundle is
+    // moved back and the failure returned. On success `replacement` no longer exists and the old
+    // bundle stays where `whenInPlace` was told: whoever it handed the path to decides its fate.
     static Status replace(const std::filesystem::path& replacement, const std::filesystem::path& installed,
-                          const std::function<Status()>& whenInPlace);
+                          const std::function<Status(const std::filesystem::path& staged)>& check,
+                          const std::function<Status(const std::filesystem::path& previous)>& whenInPlace);
 };
 
 }  // namespace kestrine

@@ -33,6 +33,11 @@ std::string text(const json& object, const char* member, std::size_t release) {
     return value.get<std::string>();
 }
 
+// Empty when absent.
+std::string optionalText(const json& object, const char* member, std::size_t release) {
+    return object.contains(member) ? text(object, member, release) : std::string();
+}
+
 std::int64_t integer(const json& object, const char* member, std::size_t release) {
     const json& value = required(object, member, release);
     // A whole number that fits; 42.0 or a number beyond 64 bits is not a build number.
@@ -78,6 +83,8 @@ ChangelogRelease decodeRelease(const json& value, std::size_t index) {
         throw DecodeError{place(index, "changes") + " is not an array"};
     for (std::size_t i = 0; i < changes.size(); ++i)
         release.changes.push_back(decodeChange(changes[i], index, i));
+    release.manifest = optionalText(value, "manifest", index);
+    release.manifestSignature = optionalText(value, "manifestSignature", index);
     return release;
 }
 

@@ -16,6 +16,11 @@ struct ChangelogRelease {
     std::string date;        // shown as written
     std::string highlights;
     std::vector<ChangelogChange> changes;  // in display order
+    // The update feed's release carries its signed ReleaseManifest text and the Ed25519 signature of
+    // that text in hexadecimal; both are empty when the release has none (the bundled changelog never
+    // does). Only a release with both can be installed.
+    std::string manifest;
+    std::string manifestSignature;
 
     bool operator==(const ChangelogRelease&) const = default;
 };

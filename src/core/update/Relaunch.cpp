@@ -1,13 +1,23 @@
 #include "core/update/Relaunch.h"
 
+#include <string_view>
+
+#include "core/update/RunningBundle.h"
+#include "core/update/UpdateStartMark.h"
 #include "core/util/ProcessRunner.h"
 
 namespace kestrine {
 
-Status Relaunch::after(int pid, const std::filesystem::path& program, const std::string& shell) {
-    // The outer shell only puts the waiting one in the background and exits at once.
+static_assert(std::string_view(Relaunch::script).find(UpdateStartMark::variable) != std::string_view::npos,
+              "the shell hands the new program its mark under the name the program reads");
+
+Status Relaunch::after(int pid, const std::filesystem::path& bundle, const std::filesystem::path& previous,
+                       std::chrono::milliseconds startLimit, const std::string& shell) {
+    const long checks = static_cast<long>((startLimit.count() + 199) / 200);
+    // The outer shell only puts the watching one in the background and exits at once.
     const ProcessRunner::Result started =
-        ProcessRunner::run({shell, "-c", script, "sh", std::to_string(pid), program.string()});
+        ProcessRunner::run({shell, "-c", script, "sh", std::to_string(pid), bundle.string(),
+                            RunningBundle::programPath, previous.string(), std::to_string(checks)});
     if (!started.succeeded())
         return Status::failure("Could not start the new version of Kestrine after this one quits");
     return Status::success();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -8,18 +9,45 @@
 namespace kestrine {
 
 // Starts the new program once the old one has gone, so that the two never run side by side (both
-// would want the hook port).
+// would want the hook port), and keeps the version before it until the new one has started once.
+//
+// A new version that cannot start cannot repair anything itself, so the shell that starts it watches:
+// it hands the program the path of a mark to make (UpdateStartMark) and waits for it. When the program
+// ends or the time is up before the mark appears, the shell stops the program, puts the previous
+// bundle back and starts that instead. Once the mark appears, the previous bundle is deleted.
 class Relaunch {
 public:
-    // The shell that waits; the process and the program reach it as its positional parameters
-    // ($1, $2), never inside its text.
+    // The shell that waits and watches. Every path and number reaches it as a positional parameter,
+    // never inside its text: $1 the process to wait for, $2 the bundle, $3 the program's path inside
+    // it, $4 where the previous bundle lies ("$4.started" is the mark, "$4.failed" holds a failed
+    // version while the previous one goes back), $5 how many checks of 0.2 seconds the new version has
+    // to make its mark.
     static constexpr const char* script =
-        "(while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; exec \"$2\") </dev/null >/dev/null 2>&1 &";
+        "(while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done\n"
+        " KESTRINE_UPDATE_STARTED=\"$4.started\" \"$2/$3\" &\n"
+        " new=$!\n"
+        " checks=0\n"
+        " while [ ! -e \"$4.started\" ]; do\n"
+        "  if ! kill -0 \"$new\" 2>/dev/null || [ \"$checks\" -ge \"$5\" ]; then\n"
+        "   kill \"$new\" 2>/dev/null\n"
+        "   checks=0\n"
+        "   while kill -0 \"$new\" 2>/dev/null && [ \"$checks\" -lt 25 ]; do sleep 0.2; checks=$((checks + "
+        "1)); done\n"
+        "   kill -9 \"$new\" 2>/dev/null\n"
+        "   mv \"$2\" \"$4.failed\" && mv \"$4\" \"$2\" && rm -rf \"$4.failed\"\n"
+        "   exec \"$2/$3\"\n"
+        "  fi\n"
+        "  sleep 0.2\n"
+        "  checks=$((checks + 1))\n"
+        " done\n"
+        " rm -rf \"$4\" \"$4.started\") </dev/null >/dev/null 2>&1 &";
 
-    // Leaves a shell behind that checks every 0.2 seconds whether process `pid` still runs and then
-    // starts `program`. The shell is nobody's child by then (it belongs to the system's reaper), so
-    // it outlives this process and leaves no zombie. `shell` is the shell to run it with.
-    static Status after(int pid, const std::filesystem::path& program, const std::string& shell = "/bin/sh");
+    // Leaves the watching shell behind for the new version now at `bundle`, whose previous version
+    // lies at `previous`, once process `pid` has ended. The new version has `startLimit` to make its
+    // mark. The shell is nobody's child by then (it belongs to the system's reaper), so it outlives
+    // this process and leaves no zombie. `shell` is the shell to run it with.
+    static Status after(int pid, const std::filesystem::path& bundle, const std::filesystem::path& previous,
+                        std::chrono::milliseconds startLimit, const std::string& shell = "/bin/sh");
 };
 
 }  // namespace kestrine

@@ -5,12 +5,17 @@
 #include <system_error>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/AppVersion.h"
 #include "core/update/ArchiveExtractor.h"
 #include "core/update/BundleSwap.h"
 #include "core/update/Relaunch.h"
+#include "core/update/ReleaseManifest.h"
 #include "core/update/RunningBundle.h"
+#include "core/update/StagedProgram.h"
 #include "core/update/UnpackRules.h"
 #include "core/update/UpdateAddress.h"
+#include "core/update/UpdateChecker.h"
+#include "core/update/UpdateFeed.h"
 #include "core/update/UpdatePublicKey.h"
 #include "core/update/UpdateSignature.h"
 #include "core/util/AtomicFile.h"
@@ -26,13 +31,10 @@ namespace fs = std::filesystem;
 // Everything the background work needs, copied off the main thread's objects.
 struct UpdateInstaller::Job {
     Backends backends;
+    std::string feedUrl;
     std::string archiveUrl;
-    std::string signatureUrl;
     fs::path bundle;
-    fs::path temporaryFolder;
-    int pid = 0;
-    std::string shell;
-    std::string publicKey;
+    Setting setting;
 };
 
 namespace {
@@ -74,6 +76,7 @@ UpdateInstaller::Setting UpdateInstaller::Setting::forThisProgram() {
     setting.pid = static_cast<int>(::getpid());
     setting.builtInAddress = UpdateAddress::builtIn();
     setting.publicKey = UpdatePublicKey::builtIn();
+    setting.runningBuild = AppVersion::build;
     return setting;
 }
 
@@ -115,9 +118,9 @@ void UpdateInstaller::downloadAndInstall() {
 
     const std::string base = UpdateAddress::configured(defaults_, setting_.builtInAddress);
     std::string refusal;
-    const auto archiveUrl = UpdateAddress::resolve(base, archivePath, &refusal);
-    const auto signatureUrl = UpdateAddress::resolve(base, signaturePath, nullptr);
-    if (!archiveUrl || !signatureUrl) {
+    const auto feedUrl = UpdateAddress::resolve(base, UpdateFeed::path, &refusal);
+    const auto archiveUrl = UpdateAddress::resolve(base, std::string("/") + archiveName, nullptr);
+    if (!feedUrl || !archiveUrl) {
         finish(Status::failure(refusal.empty() ? "Updates are turned off: no update address is set"
                                                : "Cannot update: " + refusal));
         return;
@@ -134,8 +137,7 @@ void UpdateInstaller::downloadAndInstall() {
                             "folder of yours. Download the new version from the release page instead."));
         return;
     }
-    Job job{backends_,    *archiveUrl,    *signatureUrl,     *setting_.bundle, setting_.temporaryFolder,
-            setting_.pid, setting_.shell, setting_.publicKey};
+    Job job{backends_, *feedUrl, *archiveUrl, *setting_.bundle, setting_};
     backends_.runInBackground([job = std::move(job), delivery = delivery_, this] {
         const Status outcome = install(job);
         delivery->post([this, outcome] { finish(outcome); });
@@ -143,23 +145,31 @@ void UpdateInstaller::downloadAndInstall() {
 }
 
 Status UpdateInstaller::install(const Job& job) {
-    const fs::path working = job.temporaryFolder / ("Kestrine-update-" + Uuid::random());
+    const Setting& setting = job.setting;
+    std::string feedError;
+    const auto newest =
+        UpdateFeed::fetchNewest(*job.backends.http, job.feedUrl, UpdateChecker::feedTimeout, &feedError);
+    if (!newest)
+        return Status::failure(feedError.empty() ? "The update server offers no release"
+                                                 : "Could not read the update server's feed: " + feedError);
+    // Which archive may be installed is decided by what the publisher signed, never by the feed.
+    ReleaseManifest manifest;
+    if (Status genuine = UpdateSignature::verifyRelease(*job.backends.verifier, *newest, setting.publicKey,
+                                                        setting.runningBuild, archiveName, &manifest);
+        !genuine)
+        return genuine;
+
+    const fs::path working = setting.temporaryFolder / ("Kestrine-update-" + Uuid::random());
     if (Status made = makeWorkingFolder(working); !made)
         return made;
-
     std::string archive;
     if (Status fetched = download(*job.backends.http, job.archiveUrl, "the update", &archive); !fetched)
         return fetched;
-    if (Status kept = AtomicFile::write(working / "Kestrine.zip", archive); !kept)
+    if (Status kept = AtomicFile::write(working / archiveName, archive); !kept)
         return kept;
-    std::string signature;
-    if (Status fetched = download(*job.backends.http, job.signatureUrl, "the update's signature", &signature);
-        !fetched)
-        return fetched;
     // Nothing of an archive we did not publish is ever unpacked: unpacking is where a crafted
     // archive would do its harm.
-    if (Status genuine = UpdateSignature::verify(*job.backends.verifier, archive, signature, job.publicKey);
-        !genuine)
+    if (Status genuine = UpdateSignature::verifyArchive(*job.backends.digest, manifest, archive); !genuine)
         return genuine;
 
     if (Status unpacked = job.backends.extractor->extract(archive, working); !unpacked)
@@ -172,9 +182,14 @@ Status UpdateInstaller::install(const Job& job) {
         !fs::is_regular_file(app / RunningBundle::programPath, error))
         return Status::failure(archiveMissingApp);
 
-    const fs::path program = job.bundle / RunningBundle::programPath;
-    if (Status swapped = BundleSwap::replace(app, job.bundle,
-                                             [&] { return Relaunch::after(job.pid, program, job.shell); });
+    if (Status swapped = BundleSwap::replace(
+            app, job.bundle,
+            [&](const fs::path& staged) {
+                return StagedProgram::check(staged, manifest, setting.versionTimeout);
+            },
+            [&](const fs::path& previous) {
+                return Relaunch::after(setting.pid, job.bundle, previous, setting.startLimit, setting.shell);
+            });
         !swapped)
         return swapped;
     fs::remove_all(working, error);  // only clutter in the temporary folder when it fails

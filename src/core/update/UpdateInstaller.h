@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace kestrine {
 
 class AppDefaults;
+class ArchiveDigest;
 class ArchiveExtractor;
 class HttpClient;
 class MainQueue;
@@ -22,11 +24,14 @@ class SignatureVerifier;
 // Downloads the newest release archive, checks that we published it and puts it in place of the
 // running bundle, then quits so that a small relaunch shell can start the new version.
 //
-// The archive and its detached signature come from the update server ("/Kestrine.zip",
-// "/Kestrine.zip.sig"); nothing of the archive is unpacked before its signature verifies against the
-// public key built into the program. It is unpacked into a fresh folder in the temporary folder,
-// refusing anything that would land, or point, outside it. The swap moves the installed bundle back
-// on any failure, so a failed install leaves it exactly as it was.
+// The feed's newest release ("/changelog.json") must carry a manifest signed with the key built into
+// the program, for a build newer than this one, naming the archive "/Kestrine.zip" by its SHA-256
+// (UpdateSignature); nothing of the archive is unpacked before it matches. It is unpacked into a fresh
+// folder in the temporary folder, refusing anything that would land, or point, outside it. The new
+// program must then answer "--version" with the manifest's version before it takes the installed
+// one's place. The swap moves the installed bundle back on any failure, so a failed install leaves
+// it exactly as it was; after the swap the previous bundle is kept until the new version has started
+// once, and comes back if it does not (Relaunch).
 //
 // Only a bundle this user owns can be replaced (an unpacked archive, say in ~/.local/opt); a copy
 // installed by the package manager is updated by it, and the banner offers the release page instead.
@@ -37,8 +42,7 @@ class UpdateInstaller {
 public:
     using Task = std::function<void()>;
 
-    static constexpr const char* archivePath = "/Kestrine.zip";
-    static constexpr const char* signaturePath = "/Kestrine.zip.sig";
+    static constexpr const char* archiveName = "Kestrine.zip";
     static constexpr const char* archiveMissingApp = "Update archive missing Kestrine.app";
     // Long enough for a whole release over a slow line.
     static constexpr std::chrono::minutes downloadTimeout{30};
@@ -46,6 +50,7 @@ public:
     struct Backends {
         std::shared_ptr<HttpClient> http;
         std::shared_ptr<const SignatureVerifier> verifier;
+        std::shared_ptr<const ArchiveDigest> digest;
         std::shared_ptr<const ArchiveExtractor> extractor;
         std::function<void(Task)> runInBackground;
     };
@@ -58,6 +63,10 @@ public:
         std::string shell = "/bin/sh";                // runs the relaunch
         std::string builtInAddress;                   // the update server, unless the preference says
         std::string publicKey;                        // 32 bytes; empty: installs are refused
+        std::int64_t runningBuild = 0;                // only a newer signed build is installed
+        // How long the new program has to answer "--version", and to mark its first start.
+        std::chrono::milliseconds versionTimeout = std::chrono::seconds(10);
+        std::chrono::milliseconds startLimit = std::chrono::seconds(30);
 
         static Setting forThisProgram();
     };

@@ -26,6 +26,9 @@ json goodDocument() {
 TEST(ChangelogTest, DecodesEveryMemberAndChangeTypeInDocumentOrder) {
     json document = goodDocument();
     document[0]["downloadSize"] = 1234;  // a member we do not know is ignored
+    // The feed's newest release carries its signed manifest, kept as written for its signature.
+    document[0]["manifest"] = "{\"build\": 43}";
+    document[0]["manifestSignature"] = "00ff";
     std::string error;
     const auto releases = Changelog::decode(document.dump(), &error);
     ASSERT_TRUE(releases) << error;
@@ -35,13 +38,17 @@ TEST(ChangelogTest, DecodesEveryMemberAndChangeTypeInDocumentOrder) {
                                 43,
                                 "2027-01-04",
                                 "Faster panel",
-                                {{ChangeType::new_, "Search"}, {ChangeType::changed, "Wider rows"}}}));
+                                {{ChangeType::new_, "Search"}, {ChangeType::changed, "Wider rows"}},
+                                "{\"build\": 43}",
+                                "00ff"}));
     EXPECT_EQ((*releases)[1],
               (ChangelogRelease{"1.9.12",
                                 42,
                                 "2026-12-16",
                                 "First release",
-                                {{ChangeType::fixed, "Sounds"}, {ChangeType::removed, "Old menu"}}}));
+                                {{ChangeType::fixed, "Sounds"}, {ChangeType::removed, "Old menu"}},
+                                "",
+                                ""}));
 }
 
 TEST(ChangelogTest, AnEmptyArrayIsAnEmptyChangelog) {
@@ -88,6 +95,10 @@ const BadDocument badDocuments[] = {
      "release 1, change 1, unknown type \"deprecated\""},
     {"ChangeTypeInCapitals", [](json& d) { d[0]["changes"][0]["type"] = "New"; },
      "release 0, change 0, unknown type \"New\""},
+    {"ManifestAnObject", [](json& d) { d[1]["manifest"] = json::object(); },
+     "release 1, \"manifest\" is not a string"},
+    {"ManifestSignatureANumber", [](json& d) { d[1]["manifestSignature"] = 7; },
+     "release 1, \"manifestSignature\" is not a string"},
     {"ReleaseNotAnObject", [](json& d) { d[1] = json::array(); }, "release 1 is not an object"},
     {"NotAnArray", [](json& d) { d = d[0]; }, "the changelog is not a JSON array"},
 };

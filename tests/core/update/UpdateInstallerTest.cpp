@@ -8,16 +8,19 @@
 
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/update/ReleaseManifest.h"
 #include "core/update/RunningBundle.h"
 #include "core/update/UpdateAddress.h"
 #include "core/util/Uuid.h"
 #include "net/CurlHttpClient.h"
 #include "net/LibarchiveExtractor.h"
+#include "net/SodiumArchiveDigest.h"
 #include "net/SodiumSignatureVerifier.h"
 #include "support/Eventually.h"
 #include "support/FileContents.h"
@@ -116,15 +119,28 @@ std::string noise(std::size_t size) {
     return bytes;
 }
 
-// The new version: a program that says it was started (into "started" in `home`), a library with its
-// link, a changelog.
-std::vector<Entry> newVersion(const fs::path& home) {
-    const fs::path marker = home / "started";
+// The version on offer, as the feed and the signed manifest name it.
+constexpr const char* offeredVersion = "1.9.13";
+constexpr std::int64_t offeredBuild = 43;
+constexpr std::int64_t runningBuild = 42;
+
+// A new program that answers "--version" like the offered release and, started, says so (into "started"
+// in `home`) and marks its start for the relaunch.
+std::string startingProgram(const fs::path& home) {
+    return "#!/bin/sh\n"
+           "if [ \"$1\" = --version ]; then echo 'Kestrine 1.9.13 (43)'; exit 0; fi\n"
+           "echo \"new $#\" > '" +
+           (home / "started").string() +
+           "'\n"
+           "[ -z \"$KESTRINE_UPDATE_STARTED\" ] || : > \"$KESTRINE_UPDATE_STARTED\"\n";
+}
+
+// The new version: `program` (startingProgram unless given), a library with its link, a changelog.
+std::vector<Entry> newVersion(const fs::path& home, const std::string& program = {}) {
     return {
         {"Kestrine.app/", Entry::folder, "", 0755},
         {"Kestrine.app/bin/", Entry::folder, "", 0755},
-        {"Kestrine.app/bin/kestrine", Entry::file, "#!/bin/sh\necho \"new $#\" > '" + marker.string() + "'\n",
-         0755},
+        {"Kestrine.app/bin/kestrine", Entry::file, program.empty() ? startingProgram(home) : program, 0755},
         {"Kestrine.app/lib/", Entry::folder, "", 0755},
         {"Kestrine.app/lib/libk.so.2", Entry::file, "new library", 0644},
         {"Kestrine.app/lib/libk.so", Entry::link, "libk.so.2"},
@@ -186,22 +202,41 @@ protected:
         publicKey->assign(reinterpret_cast<char*>(pk), sizeof pk);
         secretKey->assign(reinterpret_cast<char*>(sk), sizeof sk);
     }
+    static std::string hex(const std::string& bytes) {
+        std::string text(bytes.size() * 2 + 1, '\0');
+        sodium_bin2hex(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size());
+        text.pop_back();
+        return text;
+    }
     static std::string sign(const std::string& message, const std::string& key) {
         unsigned char signature[crypto_sign_BYTES];
         crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                              message.size(), reinterpret_cast<const unsigned char*>(key.data()));
         return std::string(reinterpret_cast<char*>(signature), sizeof signature);
     }
-
-    // Puts `archive` and, when given, its signature on the server.
-    void publish(const std::string& archive, const std::optional<std::string>& signature) {
-        writeFile(site / "kestrine/Kestrine.zip", archive, 0644);
-        if (signature)
-            writeFile(site / "kestrine/Kestrine.zip.sig", *signature, 0644);
-        else
-            fs::remove(site / "kestrine/Kestrine.zip.sig");
+    // The manifest the publisher signs for `archive` as the offered release.
+    static ReleaseManifest manifestOf(const std::string& archive) {
+        return {offeredVersion, offeredBuild, "Kestrine.zip", hex(SodiumArchiveDigest().sha256(archive))};
     }
-    void publishSigned(const std::string& archive) { publish(archive, sign(archive, secretKey)); }
+
+    // Puts `archive` on the server and the feed that offers the release, with `manifest` signed by
+    // `key` (the feed carries none when either is absent).
+    void publish(const std::string& archive, const std::optional<ReleaseManifest>& manifest,
+                 const std::optional<std::string>& key) {
+        writeFile(site / "kestrine/Kestrine.zip", archive, 0644);
+        nlohmann::json release = {{"version", offeredVersion},
+                                  {"build", offeredBuild},
+                                  {"date", "2027-01-04"},
+                                  {"highlights", "Better"},
+                                  {"changes", nlohmann::json::array()}};
+        if (manifest && key) {
+            release["manifest"] = manifest->encode();
+            release["manifestSignature"] = hex(sign(manifest->encode(), *key));
+        }
+        writeFile(site / "kestrine/changelog.json", nlohmann::json::array({release}).dump(), 0644);
+    }
+    void publishSigned(const std::string& archive) { publish(archive, manifestOf(archive), secretKey); }
 
     UpdateInstaller::Setting setting() const {
         UpdateInstaller::Setting setting;
@@ -209,12 +244,16 @@ protected:
         setting.temporaryFolder = temporary;
         setting.pid = oldProcess->pid();
         setting.publicKey = publicKey;
+        setting.runningBuild = runningBuild;
+        // Bounds for programs of these tests, which answer at once or never.
+        setting.versionTimeout = std::chrono::milliseconds(500);
+        setting.startLimit = std::chrono::seconds(1);
         return setting;
     }
     std::unique_ptr<UpdateInstaller> makeInstaller(UpdateInstaller::Setting setting) {
         UpdateInstaller::Backends backends{
             std::make_shared<CurlHttpClient>(), std::make_shared<SodiumSignatureVerifier>(),
-            std::make_shared<LibarchiveExtractor>(),
+            std::make_shared<SodiumArchiveDigest>(), std::make_shared<LibarchiveExtractor>(),
             [this](UpdateInstaller::Task task) { background.push_back(task); }};
         auto made = std::make_unique<UpdateInstaller>(defaults, queue, std::move(backends),
                                                       std::move(setting), [this] { ++quits; });
@@ -231,19 +270,18 @@ protected:
         queue.runPending();
     }
 
-    // Ends the stand-in for the running program and gives what the program started after it wrote,
-    // once it has; the relaunch must not outlive the test's folders.
-    std::string relaunched() {
+    // Ends the stand-in for the running program and waits until the relaunch has settled: the last
+    // program it started wrote `said`, and nothing but the bundle is left beside the bundle. The
+    // relaunch must not outlive the test's folders.
+    void expectRelaunched(const std::string& said) {
         oldProcess.reset();
-        std::string said;
-        test::eventually([&] {
-            said = test::fileContents(marker);
-            return !said.empty();
-        });
-        return said;
+        const std::vector<std::string> alone{"Kestrine.app"};
+        const bool settled = test::eventually(
+            [&] { return test::fileContents(marker) == said && besideTheBundle() == alone; });
+        EXPECT_TRUE(settled) << "the program started last wrote \"" << test::fileContents(marker) << "\"; "
+                             << besideTheBundle().size() << " entries beside the bundle";
     }
 
-    // Nothing but the bundle beside the bundle: no half-moved copy, no old one kept.
     std::vector<std::string> besideTheBundle() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(bundle.parent_path()))
@@ -301,12 +339,17 @@ TEST_F(UpdateInstallerTest, InstallsASignedUpdateAndStartsItOnceThisProcessHasGo
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(snapshot(bundle), treeOf(entries));
-    EXPECT_EQ(besideTheBundle(), std::vector<std::string>{"Kestrine.app"});
     EXPECT_TRUE(workingFolders().empty()) << "the working folder is removed";
+    // The old version is kept, as it was, until the new one has started.
+    const auto beside = besideTheBundle();
+    ASSERT_EQ(beside.size(), 2u);
+    const fs::path previous = bundle.parent_path() / (beside[0] == "Kestrine.app" ? beside[1] : beside[0]);
+    EXPECT_EQ(snapshot(previous), installed);
 
-    // The new program waits for the old one to end.
+    // The new program waits for the old one to end; once it has marked its start, the old version goes.
     EXPECT_FALSE(fs::exists(marker));
-    EXPECT_EQ(relaunched(), "new 0\n");
+    expectRelaunched("new 0\n");
+    EXPECT_EQ(snapshot(bundle), treeOf(entries));
 }
 
 // /tmp is often a file system of its own; the bundle is then copied beside the installed one first.
@@ -329,17 +372,24 @@ TEST_F(UpdateInstallerTest, InstallsFromATemporaryFolderOnAnotherFileSystem) {
 
     EXPECT_EQ(installer->downloadError(), std::nullopt);
     EXPECT_EQ(snapshot(bundle), treeOf(entries));
-    EXPECT_EQ(besideTheBundle(), std::vector<std::string>{"Kestrine.app"});
     EXPECT_FALSE(leftovers);
-    EXPECT_EQ(relaunched(), "new 0\n");
+    expectRelaunched("new 0\n");
 }
 
-enum class Signed { byUs, byAnotherKey, not_ };
+// What the server offers beside the archive.
+enum class Offer {
+    signedByUs,          // the feed's release with the archive's manifest, signed with our key
+    signedByAnotherKey,  // the same signed with another key
+    withoutManifest,     // the feed's release alone
+    forOtherBytes,       // our signed manifest of another archive: the archive was swapped
+    olderRelease,        // our genuine manifest of an older release under the feed's newer number
+    withoutArchive,      // all but the archive
+};
 
 struct RefusedArchive {
     const char* name;
     std::function<std::string(const fs::path& home)> archive;
-    Signed signedBy;
+    Offer offer;
     std::string error;  // "{home}" stands for the temporary home
 };
 
@@ -359,20 +409,29 @@ constexpr const char* unzipFailed = "Failed to unzip update";
 constexpr const char* missingApp = "Update archive missing Kestrine.app";
 
 const RefusedArchive refusedArchives[] = {
-    {"NoArchiveOnTheServer", nullptr, Signed::not_,
-     "Could not download the update: the server answered HTTP 404"},
-    {"Unsigned", [](const fs::path& home) { return zipOf(newVersion(home)); }, Signed::not_,
-     "Could not download the update's signature: the server answered HTTP 404"},
+    {"NothingOnTheServer", nullptr, Offer::withoutManifest,
+     "Could not read the update server's feed: the server answered HTTP 404"},
+    {"NoArchiveOnTheServer", [](const fs::path& home) { return zipOf(newVersion(home)); },
+     Offer::withoutArchive, "Could not download the update: the server answered HTTP 404"},
+    {"Unsigned", [](const fs::path& home) { return zipOf(newVersion(home)); }, Offer::withoutManifest,
+     "The update server offers 1.9.13 (build 43) without a signed manifest; Kestrine installs only signed "
+     "releases"},
     {"SignedWithAnotherKey", [](const fs::path& home) { return zipOf(newVersion(home)); },
-     Signed::byAnotherKey, "The update is not signed by Kestrine's publisher"},
-    {"NotAZip", [](const fs::path&) { return std::string(4000, 'z'); }, Signed::byUs, unzipFailed},
+     Offer::signedByAnotherKey, "The update is not signed by Kestrine's publisher"},
+    {"AnotherArchiveInItsPlace", [](const fs::path& home) { return zipOf(newVersion(home)); },
+     Offer::forOtherBytes,
+     "The downloaded update is not the archive its signed manifest names: its SHA-256 differs"},
+    {"AnOlderSignedReleaseOfferedAsNewer", [](const fs::path& home) { return zipOf(newVersion(home)); },
+     Offer::olderRelease,
+     "The update server offers 1.9.13 (build 43), but its signed manifest is for 1.2.0 (build 7)"},
+    {"NotAZip", [](const fs::path&) { return std::string(4000, 'z'); }, Offer::signedByUs, unzipFailed},
     {"CutShort",
      [](const fs::path& home) {
          const std::string whole =
              zipOf(with(newVersion(home), {{"Kestrine.app/lib/big", Entry::file, noise(200000)}}));
          return whole.substr(0, whole.size() / 2);
      },
-     Signed::byUs, unzipFailed},
+     Offer::signedByUs, unzipFailed},
     {"DamagedData",
      [](const fs::path& home) {
          std::vector<Entry> entries = {{"Kestrine.app/big", Entry::file, noise(200000)}};
@@ -380,44 +439,44 @@ const RefusedArchive refusedArchives[] = {
          zip[zip.size() / 3] = static_cast<char>(zip[zip.size() / 3] ^ 0x40);
          return zip;
      },
-     Signed::byUs, unzipFailed},
+     Offer::signedByUs, unzipFailed},
     {"NoKestrineApp",
      [](const fs::path&) {
          return zipOf({{"Other.app/bin/kestrine", Entry::file, "#!/bin/sh\n", 0755}});
      },
-     Signed::byUs, missingApp},
+     Offer::signedByUs, missingApp},
     {"KestrineAppWithoutItsProgram",
      [](const fs::path&) {
          return zipOf({{"Kestrine.app/share/readme", Entry::file, "hello"}});
      },
-     Signed::byUs, missingApp},
+     Offer::signedByUs, missingApp},
     {"KestrineAppIsALink",
      [](const fs::path&) {
          return zipOf({{"Other.app/bin/kestrine", Entry::file, "#!/bin/sh\n", 0755},
                        {"Kestrine.app", Entry::link, "Other.app"}});
      },
-     Signed::byUs, missingApp},
+     Offer::signedByUs, missingApp},
     {"AbsoluteEntry",
      [](const fs::path& home) {
          return zipOf(with(newVersion(home), {{(home / "escaped").string(), Entry::file, "x"}}));
      },
-     Signed::byUs, "The update archive was refused: the entry \"{home}/escaped\" has an absolute path"},
+     Offer::signedByUs, "The update archive was refused: the entry \"{home}/escaped\" has an absolute path"},
     {"ParentEntry",
      [](const fs::path& home) {
          return zipOf(with(newVersion(home), {{"../escaped", Entry::file, "x"}}));
      },
-     Signed::byUs, "The update archive was refused: the entry \"../escaped\" leads out of its folder"},
+     Offer::signedByUs, "The update archive was refused: the entry \"../escaped\" leads out of its folder"},
     {"ParentInsideEntry",
      [](const fs::path& home) {
          return zipOf(with(newVersion(home), {{"Kestrine.app/../../escaped", Entry::file, "x"}}));
      },
-     Signed::byUs,
+     Offer::signedByUs,
      "The update archive was refused: the entry \"Kestrine.app/../../escaped\" leads out of its folder"},
     {"LinkOutside",
      [](const fs::path& home) {
          return zipOf(with(newVersion(home), {{"Kestrine.app/lib/evil", Entry::link, "../../../escaped"}}));
      },
-     Signed::byUs,
+     Offer::signedByUs,
      "The update archive was refused: the link \"Kestrine.app/lib/evil\" points outside the update"},
     // Written through a link that leads out, the file would land beside the working folder.
     {"FileThroughALinkOutside",
@@ -425,12 +484,13 @@ const RefusedArchive refusedArchives[] = {
          return zipOf(with(newVersion(home), {{"Kestrine.app/out", Entry::link, "../.."},
                                               {"Kestrine.app/out/escaped", Entry::file, "x"}}));
      },
-     Signed::byUs, "The update archive was refused: the link \"Kestrine.app/out\" points outside the update"},
+     Offer::signedByUs,
+     "The update archive was refused: the link \"Kestrine.app/out\" points outside the update"},
     {"AbsoluteLink",
      [](const fs::path& home) {
          return zipOf(with(newVersion(home), {{"Kestrine.app/etc", Entry::link, "/etc"}}));
      },
-     Signed::byUs,
+     Offer::signedByUs,
      "The update archive was refused: the link \"Kestrine.app/etc\" points to an absolute path"},
     // Each link alone stays inside; "y" turns the first one's way into one out of the folder.
     {"LinksThatCombineIntoAWayOut",
@@ -439,7 +499,8 @@ const RefusedArchive refusedArchives[] = {
                                               {"Kestrine.app/d/l", Entry::link, "y/../../escaped"},
                                               {"Kestrine.app/d/y", Entry::link, ".."}}));
      },
-     Signed::byUs, "The update archive was refused: the link \"Kestrine.app/d/l\" points outside the update"},
+     Offer::signedByUs,
+     "The update archive was refused: the link \"Kestrine.app/d/l\" points outside the update"},
 };
 
 TEST_P(UpdateInstallerRefusalTest, FailsWithItsTextAndLeavesTheInstalledBundleAsItWas) {
@@ -448,9 +509,15 @@ TEST_P(UpdateInstallerRefusalTest, FailsWithItsTextAndLeavesTheInstalledBundleAs
         const std::string archive = c.archive(home.path());
         std::string otherPublic, otherSecret;
         keyPair(2, &otherPublic, &otherSecret);
-        publish(archive, c.signedBy == Signed::byUs           ? std::optional(sign(archive, secretKey))
-                         : c.signedBy == Signed::byAnotherKey ? std::optional(sign(archive, otherSecret))
-                                                              : std::nullopt);
+        ReleaseManifest manifest = manifestOf(archive);
+        if (c.offer == Offer::forOtherBytes)
+            manifest = manifestOf(zipOf(newVersion(home.path(), "#!/bin/sh\necho other\n")));
+        if (c.offer == Offer::olderRelease)
+            manifest = {"1.2.0", 7, manifest.archive, manifest.sha256};
+        publish(archive, c.offer == Offer::withoutManifest ? std::nullopt : std::optional(manifest),
+                c.offer == Offer::signedByAnotherKey ? otherSecret : secretKey);
+        if (c.offer == Offer::withoutArchive)
+            fs::remove(site / "kestrine/Kestrine.zip");
     }
     std::string error = c.error;
     if (const auto at = error.find("{home}"); at != std::string::npos)
@@ -470,7 +537,7 @@ TEST_P(UpdateInstallerRefusalTest, FailsWithItsTextAndLeavesTheInstalledBundleAs
          {home.path() / "escaped", temporary / "escaped", bundle.parent_path() / "escaped"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << outside;
     // An archive we did not sign is never unpacked: the working folder holds the download alone.
-    if (c.signedBy != Signed::byUs) {
+    if (c.offer != Offer::signedByUs) {
         for (const auto& folder : fs::directory_iterator(temporary)) {
             for (const auto& entry : fs::directory_iterator(folder))
                 EXPECT_EQ(entry.path().filename(), "Kestrine.zip");
@@ -493,6 +560,72 @@ TEST_F(UpdateInstallerTest, PutsTheOldVersionBackWhenTheNewOneCannotBeStarted) {
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(snapshot(bundle), installed);
     EXPECT_EQ(besideTheBundle(), std::vector<std::string>{"Kestrine.app"});
+}
+
+// A signed release whose program does not run here (a library this system lacks, another processor)
+// or hangs is never put in place: the user keeps a working copy and reads why.
+TEST_F(UpdateInstallerTest, ANewProgramThatDoesNotAnswerItsVersionIsNotInstalled) {
+    const std::string refused = "The update was not installed: its program ";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string error;
+    } cases[] = {
+        // What the dynamic loader does when a library is missing.
+        {"fails", "#!/bin/sh\necho 'error while loading shared libraries' >&2\nexit 127\n",
+         refused + "does not start on this system (\"--version\" ended with status 127)"},
+        {"hangs", "#!/bin/sh\nexec sleep 60\n",
+         refused + "did not answer \"--version\" within 500 ms, or was killed"},
+        {"cannot be run",
+         "\x7f"
+         "ELF garbage",
+         refused + "cannot be started on this system"},
+        {"is another release", "#!/bin/sh\necho 'Kestrine 1.2.0 (7)'\n",
+         refused + "reports \"Kestrine 1.2.0 (7)\" instead of \"Kestrine 1.9.13 (43)\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publishSigned(zipOf(newVersion(home.path(), c.program)));
+        test::LogCapture log;
+        auto installer = makeInstaller(setting());
+        install(*installer);
+
+        EXPECT_EQ(installer->downloadError(), c.error);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"[UpdateChecker] Install failed: " + c.error});
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(snapshot(bundle), installed);
+        EXPECT_EQ(besideTheBundle(), std::vector<std::string>{"Kestrine.app"});
+    }
+}
+
+// A new version that passes that check can still fail to start for real (no display, a crash before
+// its window): without the mark of a first start, the relaunch puts the previous version back and
+// starts that one.
+TEST_F(UpdateInstallerTest, ANewVersionThatNeverStartsGivesWayToThePreviousOne) {
+    const std::string answers =
+        "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'Kestrine 1.9.13 (43)'; exit 0; fi\n";
+    const std::string said = "echo \"new $#\" > '" + marker.string() + "'\n";
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {
+        {"ends at once", answers + said + "exit 1\n"},
+        {"hangs", answers + said + "exec sleep 60\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldProcess.emplace(home.write("held", ""), home.path(), false);
+        fs::remove(marker);
+        publishSigned(zipOf(newVersion(home.path(), c.program)));
+        auto installer = makeInstaller(setting());
+        install(*installer);
+        ASSERT_EQ(installer->downloadError(), std::nullopt);
+        ASSERT_EQ(quits, 1);
+        quits = 0;
+
+        expectRelaunched("old\n");
+        EXPECT_EQ(snapshot(bundle), installed);
+    }
 }
 
 // What can be told without the network is told before anything is downloaded or made.
@@ -544,7 +677,7 @@ TEST_F(UpdateInstallerTest, AFailureIsClearedByTheNextAttempt) {
     queue.runPending();
     EXPECT_EQ(installer->downloadError(), std::nullopt);
     EXPECT_EQ(quits, 1);
-    EXPECT_EQ(relaunched(), "new 0\n");
+    expectRelaunched("new 0\n");
 }
 
 TEST_F(UpdateInstallerTest, TheReleasePageIsTheUpdateServersOwn) {

@@ -3,21 +3,34 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <functional>
+
+#include "core/update/ChangelogRelease.h"
+#include "core/update/ReleaseManifest.h"
+#include "net/SodiumArchiveDigest.h"
 #include "net/SodiumSignatureVerifier.h"
-#include "support/TempHome.h"
 
 namespace kestrine {
 namespace {
 
-// A key pair from a fixed seed and an archive signed with it, the way a release is signed.
+std::string hex(const std::string& bytes) {
+    std::string text(bytes.size() * 2 + 1, '\0');
+    sodium_bin2hex(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                   bytes.size());
+    text.pop_back();
+    return text;
+}
+
+// Key pairs from fixed seeds, an archive, and the feed's release for it with a manifest signed the way
+// a release is signed.
 class UpdateSignatureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_GE(sodium_init(), 0); }
 
     UpdateSignatureTest() {
         keyPair(1, &publicKey, &secretKey);
-        archive = std::string("PK\x03\x04", 4) + std::string(5000, 'k') + "Kestrine.app/bin/kestrine";
-        signature = sign(archive, secretKey);
+        keyPair(2, &otherPublic, &otherSecret);
+        manifest = {"1.9.13", 43, "Kestrine.zip", hex(SodiumArchiveDigest().sha256(archive))};
     }
 
     static void keyPair(unsigned char seedByte, std::string* publicKey, std::string* secretKey) {
@@ -36,67 +49,187 @@ protected:
         return std::string(reinterpret_cast<char*>(signature), sizeof signature);
     }
 
-    Status check(const std::string& bytes, const std::string& signatureBytes, const std::string& key) const {
-        return UpdateSignature::verify(verifier, bytes, signatureBytes, key);
+    // The feed's release offering version `version`, build `build`, with `signedManifest` signed by `key`.
+    static ChangelogRelease offer(const std::string& version, std::int64_t build,
+                                  const ReleaseManifest& signedManifest, const std::string& key) {
+        ChangelogRelease release{version, build, "2027-01-04", "Highlights", {}, signedManifest.encode(), ""};
+        release.manifestSignature = hex(sign(release.manifest, key));
+        return release;
     }
 
+    Status verify(const ChangelogRelease& release, ReleaseManifest* verified = nullptr) const {
+        ReleaseManifest ignored;
+        return UpdateSignature::verifyRelease(verifier, release, publicKey, running, "Kestrine.zip",
+                                              verified ? verified : &ignored);
+    }
+
+    static constexpr std::int64_t running = 42;
+    const std::string archive =
+        std::string("PK\x03\x04", 4) + std::string(5000, 'k') + "Kestrine.app/bin/kestrine";
     SodiumSignatureVerifier verifier;
-    std::string publicKey, secretKey, archive, signature;
+    SodiumArchiveDigest digest;
+    std::string publicKey, secretKey, otherPublic, otherSecret;
+    ReleaseManifest manifest;
 };
 
 constexpr const char* notOurs = "The update is not signed by Kestrine's publisher";
 
-TEST_F(UpdateSignatureTest, TheArchiveAsSignedVerifies) {
-    const Status status = check(archive, signature, publicKey);
-    EXPECT_TRUE(status.ok()) << status.message();
+// Only a newer release whose signed manifest agrees with the feed goes on to the download. The feed's
+// numbers are the attacker's to choose; the manifest's are not.
+TEST_F(UpdateSignatureTest, OnlyASignedNewerManifestThatAgreesWithTheFeedProceeds) {
+    struct Case {
+        const char* name;
+        std::function<ChangelogRelease()> release;
+        std::string error;  // empty: accepted
+    };
+    const auto with = [this](std::function<void(ReleaseManifest&)> change) {
+        return [this, change] {
+            ReleaseManifest changed = manifest;
+            change(changed);
+            return offer(changed.version, changed.build, changed, secretKey);
+        };
+    };
+    const Case cases[] = {
+        {"newer build", with([](auto&) {}), ""},
+        {"older build", with([](auto& m) {
+             m = {"1.2.0", 7, m.archive, m.sha256};
+         }),
+         "The update's signed build 7 is not newer than this build 42; it is not installed"},
+        {"the running build", with([](auto& m) {
+             m = {"1.9.12", 42, m.archive, m.sha256};
+         }),
+         "The update's signed build 42 is not newer than this build 42; it is not installed"},
+        // An old release's genuine manifest under the feed's newer number: the downgrade this closes.
+        {"feed build above the signed one",
+         [this] {
+             ReleaseManifest old = {"1.2.0", 7, manifest.archive, manifest.sha256};
+             return offer("1.9.13", 43, old, secretKey);
+         },
+         "The update server offers 1.9.13 (build 43), but its signed manifest is for 1.2.0 (build 7)"},
+        {"feed version other than the signed one", [this] { return offer("2.0.0", 43, manifest, secretKey); },
+         "The update server offers 2.0.0 (build 43), but its signed manifest is for 1.9.13 (build 43)"},
+        {"signed by another key", [this] { return offer("1.9.13", 43, manifest, otherSecret); }, notOurs},
+        {"another archive name", with([](auto& m) { m.archive = "Kestrine-arm64.zip"; }),
+         "The update's signed manifest is for \"Kestrine-arm64.zip\", not for \"Kestrine.zip\""},
+        {"no manifest", [] { return ChangelogRelease{"1.9.13", 43, "2027-01-04", "Highlights", {}, "", ""}; },
+         "The update server offers 1.9.13 (build 43) without a signed manifest; Kestrine installs only "
+         "signed "
+         "releases"},
+        {"a manifest without its signature",
+         [this] {
+             auto release = offer("1.9.13", 43, manifest, secretKey);
+             release.manifestSignature.clear();
+             return release;
+         },
+         "The update server offers 1.9.13 (build 43) without a signed manifest; Kestrine installs only "
+         "signed "
+         "releases"},
+        {"a signature cut short",
+         [this] {
+             auto release = offer("1.9.13", 43, manifest, secretKey);
+             release.manifestSignature.resize(126);
+             return release;
+         },
+         "The update's signature is damaged (it is not 64 bytes in hexadecimal)"},
+        // The signature holds for the text as signed, not for a text that decodes to the same manifest.
+        {"the manifest's text changed after signing",
+         [this] {
+             auto release = offer("1.9.13", 43, manifest, secretKey);
+             release.manifest.insert(1, " ");
+             return release;
+         },
+         notOurs},
+        {"signed text that is no manifest",
+         [this] {
+             ChangelogRelease release{"1.9.13", 43, "2027-01-04", "Highlights", {}, "{\"build\": 43}", ""};
+             release.manifestSignature = hex(sign(release.manifest, secretKey));
+             return release;
+         },
+         "The update's signed manifest cannot be read: \"version\" is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReleaseManifest verified;
+        const Status status = verify(c.release(), &verified);
+        if (c.error.empty()) {
+            EXPECT_TRUE(status.ok()) << status.message();
+            EXPECT_EQ(verified, manifest);
+        } else {
+            EXPECT_EQ(status.message(), c.error);
+            EXPECT_EQ(verified, ReleaseManifest{}) << "nothing of a refused manifest is handed on";
+        }
+    }
 }
 
-TEST_F(UpdateSignatureTest, AnotherKeysSignatureIsRefused) {
-    std::string otherPublic, otherSecret;
-    keyPair(2, &otherPublic, &otherSecret);
-    EXPECT_EQ(check(archive, signature, otherPublic).message(), notOurs);
-    EXPECT_EQ(check(archive, sign(archive, otherSecret), publicKey).message(), notOurs);
-}
-
-// One bit anywhere, in the archive or in the signature, and the archive is not the one published.
-TEST_F(UpdateSignatureTest, AnyFlippedBitIsRefused) {
+TEST_F(UpdateSignatureTest, TheArchiveMustBeTheOneTheManifestNames) {
+    EXPECT_TRUE(UpdateSignature::verifyArchive(digest, manifest, archive).ok());
+    const std::string differs =
+        "The downloaded update is not the archive its signed manifest names: its SHA-256 differs";
     for (const std::size_t at : {std::size_t{0}, archive.size() / 2, archive.size() - 1}) {
         std::string changed = archive;
         changed[at] = static_cast<char>(changed[at] ^ 0x01);
-        EXPECT_EQ(check(changed, signature, publicKey).message(), notOurs) << "archive byte " << at;
+        EXPECT_EQ(UpdateSignature::verifyArchive(digest, manifest, changed).message(), differs)
+            << "byte " << at;
     }
-    for (const std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{63}}) {
-        std::string changed = signature;
-        changed[at] = static_cast<char>(changed[at] ^ 0x80);
-        EXPECT_EQ(check(archive, changed, publicKey).message(), notOurs) << "signature byte " << at;
-    }
-    EXPECT_EQ(check(archive + "x", signature, publicKey).message(), notOurs) << "a byte appended";
-    EXPECT_EQ(check(archive.substr(1), signature, publicKey).message(), notOurs) << "a byte cut off";
-}
-
-TEST_F(UpdateSignatureTest, ASignatureOfTheWrongSizeIsDamaged) {
-    EXPECT_EQ(check(archive, signature.substr(0, 63), publicKey).message(),
-              "The update's signature is damaged (63 bytes instead of 64)");
-    EXPECT_EQ(check(archive, "", publicKey).message(),
-              "The update's signature is damaged (0 bytes instead of 64)");
-    // The signature followed by a line break, as an editor might save it, is not the signature either.
-    EXPECT_FALSE(check(archive, signature + "\n", publicKey).ok());
+    EXPECT_EQ(UpdateSignature::verifyArchive(digest, manifest, archive + "x").message(), differs);
+    EXPECT_EQ(UpdateSignature::verifyArchive(digest, manifest, "").message(), differs);
 }
 
 TEST_F(UpdateSignatureTest, AKeyOfTheWrongSizeChecksNothing) {
-    EXPECT_EQ(check(archive, signature, publicKey.substr(0, 31)).message(),
+    ReleaseManifest verified;
+    EXPECT_EQ(UpdateSignature::verifyRelease(verifier, offer("1.9.13", 43, manifest, secretKey),
+                                             publicKey.substr(0, 31), running, "Kestrine.zip", &verified)
+                  .message(),
               "The update cannot be checked: the built-in public key is not an Ed25519 key");
 }
 
-TEST_F(UpdateSignatureTest, ChecksTheArchiveFileByteForByte) {
-    test::TempHome home;
-    const auto file = home.write("Kestrine.zip", archive);
-    EXPECT_TRUE(UpdateSignature::verifyFile(verifier, file, signature, publicKey).ok());
-    home.write("Kestrine.zip", archive + "\n");
-    EXPECT_EQ(UpdateSignature::verifyFile(verifier, file, signature, publicKey).message(), notOurs);
+// The manifest's text is what gets signed, so its form is fixed: what is read writes back the same.
+TEST(ReleaseManifestTest, ReadsWhatItWritesAndRefusesWhatIsNoManifest) {
+    const ReleaseManifest manifest{"1.9.13", 43, "Kestrine.zip", std::string(64, 'a')};
+    EXPECT_EQ(manifest.encode(), "{\"archive\":\"Kestrine.zip\",\"build\":43,\"sha256\":\"" +
+                                     std::string(64, 'a') + "\",\"version\":\"1.9.13\"}");
+    EXPECT_EQ(ReleaseManifest::decode(manifest.encode()), manifest);
+
+    const std::string sha = "\"sha256\": \"" + std::string(64, 'a') + "\"";
+    const struct {
+        std::string text;
+        std::string error;
+    } refused[] = {
+        {"", "not JSON: "},
+        {"[]", "not a JSON object"},
+        {"{\"build\": 43, \"archive\": \"Kestrine.zip\", " + sha + "}", "\"version\" is missing"},
+        {"{\"version\": \"\", \"build\": 43, \"archive\": \"Kestrine.zip\", " + sha + "}",
+         "\"version\" is not a short line of visible characters"},
+        {"{\"version\": \"1.9.13\\n\", \"build\": 43, \"archive\": \"Kestrine.zip\", " + sha + "}",
+         "\"version\" is not a short line of visible characters"},
+        {"{\"version\": \"1.9.13\", \"build\": 0, \"archive\": \"Kestrine.zip\", " + sha + "}",
+         "\"build\" is not a positive whole number"},
+        {"{\"version\": \"1.9.13\", \"build\": 43.0, \"archive\": \"Kestrine.zip\", " + sha + "}",
+         "\"build\" is not a positive whole number"},
+        {"{\"version\": \"1.9.13\", \"build\": 9223372036854775808, \"archive\": \"Kestrine.zip\", " + sha +
+             "}",
+         "\"build\" is not a positive whole number"},
+        {"{\"version\": \"1.9.13\", \"build\": \"43\", \"archive\": \"Kestrine.zip\", " + sha + "}",
+         "\"build\" is not a positive whole number"},
+        {"{\"version\": \"1.9.13\", \"build\": 43, \"archive\": \"../Kestrine.zip\", " + sha + "}",
+         "\"archive\" is not a file name"},
+        {"{\"version\": \"1.9.13\", \"build\": 43, \"archive\": \"Kestrine.zip\", \"sha256\": \"" +
+             std::string(64, 'A') + "\"}",
+         "\"sha256\" is not 64 lowercase hexadecimal digits"},
+        {"{\"version\": \"1.9.13\", \"build\": 43, \"archive\": \"Kestrine.zip\", \"sha256\": \"abc\"}",
+         "\"sha256\" is not 64 lowercase hexadecimal digits"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_EQ(ReleaseManifest::decode(c.text, &error), std::nullopt);
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+    // Members a later release may add are no reason to refuse one.
     EXPECT_EQ(
-        UpdateSignature::verifyFile(verifier, home.path() / "missing.zip", signature, publicKey).message(),
-        "The update archive " + (home.path() / "missing.zip").string() + " does not exist");
+        ReleaseManifest::decode("{\"version\": \"1.9.13\", \"build\": 43, \"archive\": \"Kestrine.zip\", " +
+                                sha + ", \"notes\": 1}"),
+        manifest);
 }
 
 }  // namespace
