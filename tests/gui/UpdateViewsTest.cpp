@@ -7,6 +7,7 @@
 
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/update/ArchiveDigest.h"
 #include "core/update/ArchiveExtractor.h"
 #include "core/update/SignatureVerifier.h"
 #include "core/update/UpdateAddress.h"
@@ -151,6 +152,9 @@ struct UnreachableServer final : HttpClient {
 struct AcceptNothing final : SignatureVerifier {
     bool verify(std::string_view, std::string_view, std::string_view) const override { return false; }
 };
+struct DigestNothing final : ArchiveDigest {
+    std::string sha256(std::string_view) const override { return {}; }
+};
 struct ExtractNothing final : ArchiveExtractor {
     Status extract(std::string_view, const std::filesystem::path&) const override {
         return Status::failure("no");
@@ -187,7 +191,7 @@ protected:
             defaults, queue,
             UpdateInstaller::Backends{
                 std::make_shared<UnreachableServer>(), std::make_shared<AcceptNothing>(),
-                std::make_shared<ExtractNothing>(),
+                std::make_shared<DigestNothing>(), std::make_shared<ExtractNothing>(),
                 [this](UpdateInstaller::Task task) { background.push_back(std::move(task)); }},
             setting, [] {});
         view = std::make_unique<ContentView>(actions, queue, bodyStyle);
@@ -223,7 +227,8 @@ TEST_F(UpdateBannerTest, ButtonsWaitForTheInstallAndItsFailureIsShown) {
 
     background.front()();
     queue.runPending();
-    EXPECT_FALSE(banner()->errorText().isEmpty());
+    EXPECT_EQ(banner()->errorText().toStdString(),
+              "Could not read the update server's feed: Connection refused");
     EXPECT_TRUE(banner()->updateButton()->isVisibleTo(banner()));
     EXPECT_TRUE(banner()->updateButton()->isEnabled());
     EXPECT_TRUE(banner()->dismissButton()->isEnabled());
