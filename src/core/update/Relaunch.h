@@ -27,20 +27,20 @@ public:
         " KESTRINE_UPDATE_STARTED=\"$4.started\" \"$2/$3\" &\n"
         " new=$!\n"
         " checks=0\n"
-        " while [ ! -e \"$4.started\" ]; do\n"
-        "  if ! kill -0 \"$new\" 2>/dev/null || [ \"$checks\" -ge \"$5\" ]; then\n"
-        "   kill \"$new\" 2>/dev/null\n"
-        "   checks=0\n"
-        "   while kill -0 \"$new\" 2>/dev/null && [ \"$checks\" -lt 25 ]; do sleep 0.2; checks=$((checks + "
-        "1)); done\n"
-        "   kill -9 \"$new\" 2>/dev/null\n"
-        "   mv \"$2\" \"$4.failed\" && mv \"$4\" \"$2\" && rm -rf \"$4.failed\"\n"
-        "   exec \"$2/$3\"\n"
-        "  fi\n"
+        " while [ ! -e \"$4.started\" ] && kill -0 \"$new\" 2>/dev/null && [ \"$checks\" -lt \"$5\" ]; do\n"
         "  sleep 0.2\n"
         "  checks=$((checks + 1))\n"
         " done\n"
-        " rm -rf \"$4\" \"$4.started\") </dev/null >/dev/null 2>&1 &";
+        " if [ -e \"$4.started\" ]; then rm -rf \"$4\" \"$4.started\"; exit 0; fi\n"
+        // kill -0 first: no signal for a program that has ended. A shell such as dash reaps its
+        // child only while it waits, so until then the number cannot pass to another process.
+        " kill -0 \"$new\" 2>/dev/null && kill \"$new\"\n"
+        " checks=0\n"
+        " while kill -0 \"$new\" 2>/dev/null && [ \"$checks\" -lt 25 ]; do sleep 0.2; checks=$((checks + "
+        "1)); done\n"
+        " kill -0 \"$new\" 2>/dev/null && kill -9 \"$new\"\n"
+        " mv \"$2\" \"$4.failed\" && mv \"$4\" \"$2\" && rm -rf \"$4.failed\"\n"
+        " exec \"$2/$3\") </dev/null >/dev/null 2>&1 &";
 
     // Leaves the watching shell behind for the new version now at `bundle`, whose previous version
     // lies at `previous`, once process `pid` has ended. The new version has `startLimit` to make its
