@@ -75,6 +75,11 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
 }
 
+void KestrineApp::updateDidNotStart(const std::string& release) {
+    if (installer_)
+        installer_->reportFailedStart(release);
+}
+
 void KestrineApp::checkForUpdate() {
     updates_.checkForUpdate([this](std::optional<UpdateSource::UpdateInfo> update) {
         if (update) store_->setAvailableUpdate(*update);

@@ -37,6 +37,9 @@ public:
     ~KestrineApp() override;
 
     RequestStore& store() { return *store_; }
+    // This version came back in place of `release` (its version line), which an update installed but
+    // which did not start; the update banner says so when it next shows.
+    void updateDidNotStart(const std::string& release);
 
 private:
     void buildShell();

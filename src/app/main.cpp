@@ -36,6 +36,7 @@ int main(int argc, char* argv[]) {
     // Taken before any thread starts: they change the environment.
     const kestrine::SocketActivation::Result handedOver = kestrine::SocketActivation::take();
     const auto updateStartMark = kestrine::UpdateStartMark::take();
+    const auto updateDidNotStart = kestrine::UpdateStartMark::takeFailedRelease();
     if (!handedOver.problem.empty())
         kestrine::Log::line("[HookServer] Socket activation: " + handedOver.problem);
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     std::vector<int> listeningSockets;
     for (const auto& socket : handedOver.sockets) listeningSockets.push_back(socket.fd);
     kestrine::KestrineApp kestrine(std::move(listeningSockets));
+    if (updateDidNotStart) kestrine.updateDidNotStart(*updateDidNotStart);
     // A version an update just installed has started once it gets this far: the shell that started it
     // then deletes the previous version instead of putting it back.
     if (updateStartMark) {

@@ -235,6 +235,18 @@ TEST_F(UpdateBannerTest, ButtonsWaitForTheInstallAndItsFailureIsShown) {
     EXPECT_TRUE(store.availableUpdate());
 }
 
+// The version an update left in place of one that did not start says so once the release is offered
+// again, on the banner that appears only then.
+TEST_F(UpdateBannerTest, ARollbackIsShownOnTheNextBanner) {
+    show(true);
+    installer->reportFailedStart("Kestrine 1.9.13 (43)");
+    store.setAvailableUpdate(UpdateSource::UpdateInfo{"1.9.13", 43, "Faster panel"});
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_EQ(banner()->errorText().toStdString(),
+              "Kestrine 1.9.13 (43) did not start on this system; Kestrine went back to this version");
+    EXPECT_TRUE(banner()->updateButton()->isEnabled()) << "trying again stays possible";
+}
+
 TEST_F(UpdateBannerTest, ACopyItMayNotReplaceOffersTheDownloadPage) {
     show(false);
     store.setAvailableUpdate(UpdateSource::UpdateInfo{"1.9.13", 43, "Faster panel"});

@@ -188,12 +188,18 @@ Status UpdateInstaller::install(const Job& job) {
                 return StagedProgram::check(staged, manifest, setting.versionTimeout);
             },
             [&](const fs::path& previous) {
-                return Relaunch::after(setting.pid, job.bundle, previous, setting.startLimit, setting.shell);
+                return Relaunch::after(setting.pid, job.bundle, previous,
+                                       AppVersion::line(manifest.version, manifest.build), setting.startLimit,
+                                       setting.shell);
             });
         !swapped)
         return swapped;
     fs::remove_all(working, error);  // only clutter in the temporary folder when it fails
     return Status::success();
+}
+
+void UpdateInstaller::reportFailedStart(const std::string& release) {
+    finish(Status::failure(release + " did not start on this system; Kestrine went back to this version"));
 }
 
 void UpdateInstaller::finish(const Status& outcome) {

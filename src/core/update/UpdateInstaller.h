@@ -98,6 +98,9 @@ public:
     // Downloads, verifies and installs the newest release, then quits; on failure sets
     // `downloadError` and logs it. Does nothing while an install is under way.
     void downloadAndInstall();
+    // This version came back because the release `release` (its version line) installed in its place
+    // did not start: sets `downloadError` to say so and logs it.
+    void reportFailedStart(const std::string& release);
 
 private:
     struct Job;

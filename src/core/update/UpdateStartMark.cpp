@@ -9,13 +9,25 @@
 
 namespace kestrine {
 
-std::optional<std::filesystem::path> UpdateStartMark::take() {
-    const char* value = std::getenv(variable);
-    std::optional<std::filesystem::path> mark;
+namespace {
+
+std::optional<std::string> takeVariable(const char* name) {
+    const char* value = std::getenv(name);
+    std::optional<std::string> taken;
     if (value && *value)
-        mark = value;
-    ::unsetenv(variable);
-    return mark;
+        taken = value;
+    ::unsetenv(name);
+    return taken;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> UpdateStartMark::take() {
+    return takeVariable(variable);
+}
+
+std::optional<std::string> UpdateStartMark::takeFailedRelease() {
+    return takeVariable(failedVariable);
 }
 
 Status UpdateStartMark::make(const std::filesystem::path& path) {

@@ -173,7 +173,9 @@ protected:
         fs::create_directories(bundle / "share/kestrine");
         fs::create_directories(bundle / "empty");
         fs::permissions(bundle / "empty", fs::perms::owner_all);
-        writeFile(bundle / "bin/kestrine", "#!/bin/sh\necho old > '" + marker.string() + "'\n", 0755);
+        writeFile(bundle / "bin/kestrine",
+                  "#!/bin/sh\necho \"old $KESTRINE_UPDATE_DID_NOT_START\" > '" + marker.string() + "'\n",
+                  0755);
         writeFile(bundle / "lib/libk.so.1", "old library", 0755);
         fs::create_symlink("libk.so.1", bundle / "lib/libk.so");
         writeFile(bundle / "share/kestrine/changelog.json", "[]", 0644);
@@ -623,7 +625,8 @@ TEST_F(UpdateInstallerTest, ANewVersionThatNeverStartsGivesWayToThePreviousOne) 
         ASSERT_EQ(quits, 1);
         quits = 0;
 
-        expectRelaunched("old\n");
+        // The version that came back hears which release did not start, to tell the user.
+        expectRelaunched("old Kestrine 1.9.13 (43)\n");
         EXPECT_EQ(snapshot(bundle), installed);
     }
 }
