@@ -44,7 +44,8 @@ protected:
     }
 
     // kitty with remote control on its own socket, running the stand-in agent in raw mode with
-    // bracketed paste on, as Claude Code runs; gives the agent as its hook connection would describe it.
+    // bracketed paste on, as Claude Code runs; gives the agent as its hook connection would describe it
+    // (the process, which kitty must show in the window's foreground).
     AgentIdentity startAgent() {
         const fs::path transcript = folder_ / "session.jsonl";
         std::ofstream(transcript) << "{}\n";
@@ -75,8 +76,12 @@ protected:
         agent.tty = tty;
         // Raw mode is set once the stand-in has its terminal; until then a line break would be cooked.
         EXPECT_TRUE(test::eventually([&] {
-            for (const auto& process : processes_->processesOn(tty))
-                if (process.foreground && process.name == "cat") return true;
+            for (const auto& process : processes_->processesOn(tty)) {
+                if (process.foreground && process.name == "claude")
+                    agent.pid = process.pid;
+                if (process.foreground && process.name == "cat")
+                    return agent.pid > 0;
+            }
             return false;
         }));
         return agent;

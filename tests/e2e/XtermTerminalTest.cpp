@@ -53,6 +53,11 @@ protected:
         xvfb_ = nullptr;
     }
     void TearDown() override {
+        for (const auto& [pid, master] : sessions_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::close(master);
+        }
         if (xterm_ > 0) {
             ::kill(xterm_, SIGTERM);
             ::waitpid(xterm_, nullptr, 0);
@@ -104,6 +109,33 @@ protected:
         }));
         return agent;
     }
+    // The stand-in agent on a terminal device of its own, started by this process (as a terminal, or an
+    // IDE, starts its sessions); gives it as its hook connection would describe it. `n` names its files.
+    AgentIdentity startOwnSession(int n) {
+        const fs::path transcript = folder_ / ("session" + std::to_string(n) + ".jsonl");
+        std::ofstream(transcript) << "{}\n";
+        const fs::path record = root_ / ("agent" + std::to_string(n) + ".record");
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            ::execl(KESTRINE_FAKE_CLAUDE, KESTRINE_FAKE_CLAUDE, transcript.c_str(), record.c_str(), "raw",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        char name[128] = {};
+        EXPECT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        sessions_.push_back({child, master});
+        AgentIdentity agent;
+        agent.pid = child;
+        agent.tty = name;
+        EXPECT_TRUE(test::eventually([&] {
+            for (const auto& process : processes_->processesOn(name))
+                if (process.foreground && process.name == "cat")
+                    return true;
+            return false;
+        }));
+        return agent;
+    }
     fs::path record() const { return root_ / "agent.record"; }
     std::string recorded(std::size_t atLeast) const {
         test::eventually([&] { return fileContents(record()).size() >= atLeast; });
@@ -114,6 +146,7 @@ protected:
     static inline test::Xvfb* xvfb_ = nullptr;
     fs::path root_, folder_;
     pid_t xterm_ = -1;
+    std::vector<std::pair<pid_t, int>> sessions_;  // started by startOwnSession(): process, terminal
     std::optional<std::string> savedDisplay_;
     std::shared_ptr<ProcProcessInspector> processes_ = std::make_shared<ProcProcessInspector>();
 };
@@ -163,35 +196,8 @@ TEST_F(XtermTerminalTest, ATerminalShowingSeveralSessionsIsNotTypedInto) {
     XSync(display, False);
 
     // Two agents, each on a terminal device of its own, both started by this process.
-    std::vector<pid_t> agents;
-    std::vector<int> masters;
-    std::vector<std::string> ttys;
-    for (int n = 0; n < 2; ++n) {
-        const fs::path transcript = folder_ / ("session" + std::to_string(n) + ".jsonl");
-        std::ofstream(transcript) << "{}\n";
-        const fs::path record = root_ / ("agent" + std::to_string(n) + ".record");
-        int master = -1;
-        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-        if (child == 0) {
-            ::execl(KESTRINE_FAKE_CLAUDE, KESTRINE_FAKE_CLAUDE, transcript.c_str(), record.c_str(), "raw",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        char name[128] = {};
-        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
-        agents.push_back(child);
-        masters.push_back(master);
-        ttys.push_back(name);
-        ASSERT_TRUE(test::eventually([&] { return fs::exists(record); }));
-    }
-    AgentIdentity agent;
-    agent.pid = agents[0];
-    agent.tty = ttys[0];
-    ASSERT_TRUE(test::eventually([&] {
-        for (const auto& process : processes_->processesOn(ttys[0]))
-            if (process.foreground && process.name == "cat") return true;
-        return false;
-    }));
+    const AgentIdentity agent = startOwnSession(0);
+    startOwnSession(1);
 
     X11TerminalBackend backend(processes_);
     EXPECT_EQ(backend.sendKeys({"1"}, folder_.string(), agent), std::nullopt);
@@ -200,11 +206,69 @@ TEST_F(XtermTerminalTest, ATerminalShowingSeveralSessionsIsNotTypedInto) {
                               ") shows several sessions: typing could reach another one; nothing typed"));
     EXPECT_EQ(backend.focus(folder_.string(), agent), "X11 window " + std::to_string(window));
 
-    for (std::size_t n = 0; n < agents.size(); ++n) {
-        ::kill(agents[n], SIGKILL);
-        ::waitpid(agents[n], nullptr, 0);
-        ::close(masters[n]);
+    XCloseDisplay(display);
+}
+
+// A program started from xterm (an IDE) passes xterm's WINDOWID on to the agent it runs on a device
+// of its own. That window belongs to xterm, not to the agent's terminal (here this process): keys
+// there would reach xterm's own foreground program, so nothing is typed.
+TEST_F(XtermTerminalTest, AnInheritedWindowIdReachesNothing) {
+    const AgentIdentity outer = startAgent(true);
+    ASSERT_TRUE(outer.windowId);
+    AgentIdentity agent = startOwnSession(0);
+    agent.windowId = outer.windowId;
+
+    X11TerminalBackend backend(processes_);
+    EXPECT_EQ(backend.sendText("yes", folder_.string(), agent), std::nullopt);
+    EXPECT_EQ(backend.sendKeys({"1"}, folder_.string(), agent), std::nullopt);
+    EXPECT_EQ(backend.focus(folder_.string(), agent), std::nullopt);
+    EXPECT_TRUE(log_.contains("[X11TerminalBackend] WINDOWID " + *outer.windowId + " belongs to process " +
+                              std::to_string(xterm_) + ", not to the agent's terminal (pid " +
+                              std::to_string(::getpid()) + "); no window of the agent's terminal (pid " +
+                              std::to_string(::getpid()) + ")"));
+    // Its own agent still gets what is meant for it, and nothing else arrived.
+    ASSERT_TRUE(backend.sendKeys({"2"}, folder_.string(), outer).has_value());
+    EXPECT_EQ(recorded(1), "2");
+}
+
+// Under a reparenting window manager the window under the root is the manager's frame, which names
+// no process; the terminal's own window inside it (the one with WM_STATE) does. The test plays the
+// manager: it puts xterm's window into a frame of its own and marks it as a managed client.
+TEST_F(XtermTerminalTest, InsideAWindowManagersFrameTheTerminalsOwnWindowIsUsed) {
+    const AgentIdentity agent = startAgent(true);
+    ASSERT_TRUE(agent.windowId);
+    ::Display* display = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    Window client = std::stoul(*agent.windowId);
+    for (int depth = 0; depth < 16; ++depth) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ASSERT_TRUE(XQueryTree(display, client, &rootReturn, &parent, &children, &count));
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        client = parent;
     }
+    const Window frame = XCreateSimpleWindow(display, root, 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, frame);
+    // As a window manager does: should this connection end first, xterm's window goes back to the root.
+    XAddToSaveSet(display, client);
+    XReparentWindow(display, client, frame, 0, 0);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long state[2] = {1, 0};  // NormalState, no icon window
+    XChangeProperty(display, client, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    XSync(display, False);
+
+    X11TerminalBackend backend(processes_);
+    ASSERT_TRUE(backend.sendText("framed", folder_.string(), agent).has_value())
+        << (log_.lines().empty() ? "" : log_.lines().back());
+    AgentIdentity withoutWindowId = agent;
+    withoutWindowId.windowId.reset();
+    EXPECT_EQ(backend.focus(folder_.string(), withoutWindowId), "X11 window " + std::to_string(client));
+    EXPECT_EQ(recorded(7), "framed\r");
     XCloseDisplay(display);
 }
 

@@ -11,8 +11,8 @@
 namespace kestrine::test {
 
 // A stand-in for a terminal's command-line program: each call records its arguments, what it read on
-// standard input and the value of one environment variable, and exits with the status set by
-// exitWith().
+// standard input and the value of one environment variable, prints what answer() set for any of its
+// arguments (a listing), and exits with the status set by exitWith().
 class RecordingProgram {
 public:
     struct Call {
@@ -23,21 +23,38 @@ public:
     };
 
     // Writes the program at `folder`/`name`; `variable` is the environment variable it records.
-    RecordingProgram(const std::filesystem::path& folder, const std::string& name, const std::string& variable)
-        : program_(folder / name), records_(folder / (name + "-calls")), status_(folder / (name + "-status")) {
+    RecordingProgram(const std::filesystem::path& folder, const std::string& name,
+                     const std::string& variable)
+        : program_(folder / name),
+          records_(folder / (name + "-calls")),
+          answers_(folder / (name + "-answers")),
+          status_(folder / (name + "-status")) {
         std::filesystem::create_directories(records_);
+        std::filesystem::create_directories(answers_);
         std::ofstream(program_) << "#!/bin/sh\n"
-                                   "dir='" << records_.string() << "'\n"
+                                   "dir='"
+                                << records_.string()
+                                << "'\n"
                                    "n=$(ls \"$dir\" | grep -c '\\.args$')\n"
                                    "printf '%s\\n' \"$@\" > \"$dir/$n.args\"\n"
-                                   "printf '%s' \"$" << variable << "\" > \"$dir/$n.variable\"\n"
+                                   "printf '%s' \"$"
+                                << variable
+                                << "\" > \"$dir/$n.variable\"\n"
                                    "cat > \"$dir/$n.input\"\n"
-                                   "exit $(cat '" << status_.string() << "' 2>/dev/null || echo 0)\n";
+                                   "for a in \"$@\"; do [ -f '"
+                                << answers_.string() << "'/\"$a\" ] && cat '" << answers_.string()
+                                << "'/\"$a\"; done\n"
+                                   "exit $(cat '"
+                                << status_.string() << "' 2>/dev/null || echo 0)\n";
         std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
     }
 
     std::string path() const { return program_.string(); }
     void exitWith(int status) const { std::ofstream(status_) << status; }
+    // What a call with `argument` among its arguments prints (`kitty @ ls`: "ls").
+    void answer(const std::string& argument, const std::string& output) const {
+        std::ofstream(answers_ / argument) << output;
+    }
 
     std::vector<Call> calls() const {
         std::vector<Call> result;
@@ -60,7 +77,7 @@ public:
     }
 
 private:
-    std::filesystem::path program_, records_, status_;
+    std::filesystem::path program_, records_, answers_, status_;
 };
 
 // Control bytes shown as escapes, in test failures.

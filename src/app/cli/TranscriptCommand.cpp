@@ -1,16 +1,13 @@
 #include "app/cli/TranscriptCommand.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "core/transcript/IsoTimestamp.h"
 #include "core/transcript/TranscriptParser.h"
 #include "core/transcript/TranscriptProbes.h"
+#include "core/util/RegularFile.h"
 
 namespace kestrine {
 namespace {
@@ -60,22 +57,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string& path = args.front();
     // The readers treat a file they cannot read as an empty transcript; here the user wants to know.
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below like any file that
-    // is not regular.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        err << "kestrine transcript: cannot read " << path << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
-    struct stat info {};
-    const bool statted = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (statted && S_ISDIR(info.st_mode)) {
-        err << "kestrine transcript: " << path << " is a folder, not a transcript\n";
-        return 1;
-    }
-    if (!statted || !S_ISREG(info.st_mode)) {
-        err << "kestrine transcript: " << path << " is not a regular file\n";
+    if (const RegularFile file(path); !file.isOpen()) {
+        if (file.isNotRegular() && S_ISDIR(file.info().st_mode))
+            err << "kestrine transcript: " << path << " is a folder, not a transcript\n";
+        else if (file.isNotRegular())
+            err << "kestrine transcript: " << path << " is not a regular file\n";
+        else
+            err << "kestrine transcript: cannot read " << path << ": " << file.failure() << "\n";
         return 1;
     }
 

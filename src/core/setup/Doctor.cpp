@@ -1,13 +1,13 @@
 #include "core/setup/Doctor.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/setup/ClaudeSettingsFile.h"
 #include "core/setup/HookInstaller.h"
 #include "core/terminal/KittyBackend.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/Paths.h"
 
 namespace kestrine {
@@ -77,15 +77,22 @@ std::vector<Doctor::Finding> Doctor::examine(const Machine& machine) {
     if (!machine.installed("kitty")) {
         findings.push_back({"kitty", Verdict::info, "not installed", ""});
     } else {
-        std::ifstream file(machine.kittyConfig);
-        std::stringstream conf;
-        conf << file.rdbuf();
-        findings.push_back(kittyListens(conf.str())
-                               ? Finding{"kitty", Verdict::ok, "answers reach agents in kitty windows (remote control on)", ""}
-                               : Finding{"kitty", Verdict::needsFix,
-                                         "remote control is off in " + machine.kittyConfig.string() +
-                                             ": answers cannot reach agents in kitty",
-                                         std::string("add ") + KittyBackend::settingsNeeded + ", then restart kitty"});
+        Status unreadable = Status::success();
+        const std::optional<std::string> conf = AtomicFile::read(machine.kittyConfig, &unreadable);
+        if (!unreadable.ok())
+            findings.push_back({"kitty", Verdict::needsFix,
+                                unreadable.message() + ": answers cannot reach agents in kitty",
+                                "make " + machine.kittyConfig.string() + " a regular file with " +
+                                    KittyBackend::settingsNeeded + ", then restart kitty"});
+        else
+            findings.push_back(
+                kittyListens(conf.value_or(""))
+                    ? Finding{"kitty", Verdict::ok,
+                              "answers reach agents in kitty windows (remote control on)", ""}
+                    : Finding{"kitty", Verdict::needsFix,
+                              "remote control is off in " + machine.kittyConfig.string() +
+                                  ": answers cannot reach agents in kitty",
+                              std::string("add ") + KittyBackend::settingsNeeded + ", then restart kitty"});
     }
     findings.push_back(machine.installed("wezterm")
                            ? Finding{"WezTerm", Verdict::ok, "answers reach agents in WezTerm panes", ""}

@@ -1,12 +1,20 @@
 #include "core/terminal/KittyBackend.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "core/terminal/AgentLineage.h"
 #include "core/terminal/TerminalKeys.h"
+#include "core/util/BoundedJson.h"
 #include "core/util/Log.h"
 #include "core/util/Paths.h"
 #include "core/util/ProcessRunner.h"
 
 namespace kestrine {
 namespace {
+
+using nlohmann::json;
 
 // The markers a terminal puts around pasted text when the program asked for them.
 std::string asPaste(const std::string& text) {
@@ -43,17 +51,76 @@ std::optional<std::string> KittyBackend::windowOf(const std::string& cwd, const 
         Log::line("[KittyBackend] kitty window " + window + " not used: " + *refusal);
         return std::nullopt;
     }
+    if (const auto refusal = notTheAgents(agent)) {
+        Log::line("[KittyBackend] kitty window " + window + " not used: " + *refusal);
+        return std::nullopt;
+    }
     return "id:" + window;
 }
 
-bool KittyBackend::remote(const AgentIdentity& agent, std::vector<std::string> args,
-                          const std::optional<std::string>& input) const {
+std::optional<std::string> KittyBackend::notTheAgents(const AgentIdentity& agent) const {
+    // KITTY_WINDOW_ID and KITTY_LISTEN_ON are passed on to whatever a program started in a kitty
+    // window starts (an IDE and the agents it runs): the window must show the agent itself.
+    if (agent.pid <= 0)
+        return "the agent's process is not known";
+    const auto listing = remote(agent, {"ls"});
+    if (!listing)
+        return "kitty did not list its windows";
+    const auto foreground = foregroundOf(*listing, *agent.kittyWindowId);
+    if (!foreground)
+        return "kitty does not list it";
+    const AgentLineage lineage = AgentLineage::of(*processes_, agent.pid, *agent.tty);
+    if (std::none_of(foreground->begin(), foreground->end(), [&](int pid) { return lineage.holds(pid); }))
+        return "its foreground shows neither the agent nor what started it on " + *agent.tty;
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> KittyBackend::foregroundOf(const std::string& listing,
+                                                           const std::string& windowId) {
+    const std::optional<json> osWindows = BoundedJson::parse(listing);
+    if (!osWindows || !osWindows->is_array())
+        return std::nullopt;
+    const auto arrayAt = [](const json& object, const char* key) -> const json* {
+        if (!object.is_object())
+            return nullptr;
+        const auto found = object.find(key);
+        return found != object.end() && found->is_array() ? &*found : nullptr;
+    };
+    for (const json& osWindow : *osWindows) {
+        const json* tabs = arrayAt(osWindow, "tabs");
+        for (std::size_t t = 0; tabs && t < tabs->size(); ++t) {
+            const json* windows = arrayAt((*tabs)[t], "windows");
+            for (std::size_t w = 0; windows && w < windows->size(); ++w) {
+                const json& window = (*windows)[w];
+                const auto id = window.find("id");
+                if (id == window.end() || !id->is_number_unsigned() ||
+                    std::to_string(id->get<std::uint64_t>()) != windowId)
+                    continue;
+                std::vector<int> pids;
+                if (const json* processes = arrayAt(window, "foreground_processes")) {
+                    for (const json& process : *processes) {
+                        const auto pid = process.is_object() ? process.find("pid") : process.end();
+                        if (pid != process.end() && pid->is_number_unsigned() &&
+                            pid->get<std::uint64_t>() < (1u << 31))
+                            pids.push_back(static_cast<int>(pid->get<std::uint64_t>()));
+                    }
+                }
+                return pids;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> KittyBackend::remote(const AgentIdentity& agent, std::vector<std::string> args,
+                                                const std::optional<std::string>& input) const {
     args.insert(args.begin(), {program_, "@", "--to", *agent.kittyListenOn});
-    if (ProcessRunner::run(args, input).succeeded())
-        return true;
+    ProcessRunner::Result result = ProcessRunner::run(args, input);
+    if (result.succeeded())
+        return std::move(result.output);
     Log::line("[KittyBackend] kitty at " + *agent.kittyListenOn + " refused \"" + args[4] +
               "\": remote control may be off; set " + settingsNeeded);
-    return false;
+    return std::nullopt;
 }
 
 std::optional<std::string> KittyBackend::sendInput(const std::string& bytes, const std::string& cwd,

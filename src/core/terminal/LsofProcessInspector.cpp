@@ -113,4 +113,24 @@ std::map<std::string, std::string> LsofProcessInspector::environmentOf(int) cons
     return {};
 }
 
+std::optional<int> LsofProcessInspector::parentOf(int pid) const {
+    const std::string text = trimmedOutput({"ps", "-o", "ppid=", "-p", std::to_string(pid)});
+    int parent = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parent);
+    if (ec != std::errc() || end != text.data() + text.size() || parent <= 1)
+        return std::nullopt;
+    return parent;
+}
+
+std::size_t LsofProcessInspector::childCount(int pid) const {
+    // Every process's parent, one a line: the children are the lines that name `pid`.
+    std::istringstream lines(trimmedOutput({"ps", "-A", "-o", "ppid="}));
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (Text::trimWhitespaceAndNewlines(line) == std::to_string(pid))
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace kestrine

@@ -13,6 +13,8 @@ public:
     std::vector<Process> processesOn(const std::string& tty) const override;
     std::optional<int> processAtOtherEnd(const Connection& connection) const override;
     std::map<std::string, std::string> environmentOf(int pid) const override;
+    std::optional<int> parentOf(int pid) const override;
+    std::size_t childCount(int pid) const override;
 };
 
 }  // namespace kestrine

@@ -257,14 +257,14 @@ std::optional<int> ProcProcessInspector::ownerOf(const std::string& socket) cons
     return owner;
 }
 
-std::optional<int> ProcProcessInspector::parentOf(int pid) {
+std::optional<int> ProcProcessInspector::parentOf(int pid) const {
     const auto fields = terminalFields(pid);
     if (!fields || fields->parent <= 1)
         return std::nullopt;
     return static_cast<int>(fields->parent);
 }
 
-std::size_t ProcProcessInspector::childCount(int pid) {
+std::size_t ProcProcessInspector::childCount(int pid) const {
     const std::vector<int> pids = processIds();
     return static_cast<std::size_t>(std::count_if(pids.begin(), pids.end(), [&](int child) {
         const auto fields = terminalFields(child);

@@ -16,11 +16,8 @@ public:
     std::vector<Process> processesOn(const std::string& tty) const override;
     std::optional<int> processAtOtherEnd(const Connection& connection) const override;
     std::map<std::string, std::string> environmentOf(int pid) const override;
-
-    // The parent of `pid`; nothing when it is gone or its parent is the first process.
-    static std::optional<int> parentOf(int pid);
-    // How many running processes `pid` started.
-    static std::size_t childCount(int pid);
+    std::optional<int> parentOf(int pid) const override;
+    std::size_t childCount(int pid) const override;
 
 private:
     // The process of this user, other than this one, with `socket` ("socket:[inode]") among its

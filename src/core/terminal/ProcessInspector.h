@@ -8,8 +8,8 @@
 namespace kestrine {
 
 // What the terminal bridge needs to know about running processes: who holds a transcript open, on
-// which terminal device a process runs, what runs on a device, and which process is at the other
-// end of a hook's connection.
+// which terminal device a process runs, what runs on a device, which process is at the other end of
+// a hook's connection, and how processes descend from each other.
 class ProcessInspector {
 public:
     struct Process {
@@ -41,6 +41,10 @@ public:
     virtual std::optional<int> processAtOtherEnd(const Connection& connection) const = 0;
     // The environment the process was started with; empty when it cannot be read.
     virtual std::map<std::string, std::string> environmentOf(int pid) const = 0;
+    // The parent of `pid`; nothing when it is gone or its parent is the first process.
+    virtual std::optional<int> parentOf(int pid) const = 0;
+    // How many running processes `pid` started.
+    virtual std::size_t childCount(int pid) const = 0;
 };
 
 }  // namespace kestrine

@@ -1,9 +1,6 @@
 #include "core/transcript/JsonLinesReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,29 +13,6 @@ namespace {
 constexpr std::size_t chunkSize = 64 * 1024;
 
 }  // namespace
-
-JsonLinesReader::File::File(const std::filesystem::path& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (fd_ >= 0 && (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-JsonLinesReader::File::~File() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool JsonLinesReader::File::readAt(char* buffer, std::size_t size, off_t offset) const {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd_, buffer, size, offset);
-        if (n <= 0) return false;
-        buffer += n;
-        offset += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
                                          const std::function<bool(std::string_view)>& visit) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+
+#include "core/util/RegularFile.h"
 
 namespace kestrine {
 
@@ -20,24 +20,7 @@ public:
 
     // A transcript opened for reading: only a regular file opens, and opening never waits (a path
     // naming a FIFO must not stall the thread that asks).
-    class File {
-    public:
-        explicit File(const std::filesystem::path& path);
-        ~File();
-        File(const File&) = delete;
-        File& operator=(const File&) = delete;
-
-        // False when the file is missing, unreadable or not a regular file.
-        bool isOpen() const { return fd_ >= 0; }
-        // What fstat said when it was opened.
-        const struct stat& info() const { return info_; }
-        // Reads exactly `size` bytes at `offset`; false on an error or a short read.
-        bool readAt(char* buffer, std::size_t size, off_t offset) const;
-
-    private:
-        int fd_ = -1;
-        struct stat info_ {};
-    };
+    using File = RegularFile;
 
     // Calls `visit` with every non-empty line of at most maximumLineBytes, last line first, until it
     // returns false. A missing or unreadable file gives no lines.

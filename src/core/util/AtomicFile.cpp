@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/util/RegularFile.h"
+
 namespace kestrine {
 namespace fs = std::filesystem;
 namespace {
@@ -33,30 +35,18 @@ bool writeAll(int fd, std::string_view content) {
 }  // namespace
 
 std::optional<std::string> AtomicFile::read(const fs::path& path, Status* error) {
-    // Plain read(2) calls, each checked: a stream would turn an I/O error into a short, "successful"
-    // read, and an installer would then take a damaged read for an empty file and replace it.
-    // O_NONBLOCK: a FIFO at the path fails the read instead of waiting for a writer forever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno != ENOENT && error) *error = Status::failure(describe("Could not read", path, errno));
+    const RegularFile file(path);
+    if (!file.isOpen()) {
+        if (!file.isMissing() && error)
+            *error = Status::failure("Could not read " + path.string() + ": " + file.failure());
         return std::nullopt;
     }
     std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            content.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int saved = errno;
-            ::close(fd);
-            if (error) *error = Status::failure(describe("Could not read", path, saved));
-            return std::nullopt;
-        }
+    if (!file.readRest(content)) {
+        if (error)
+            *error = Status::failure(describe("Could not read", path, errno));
+        return std::nullopt;
     }
-    ::close(fd);
     return content;
 }
 

@@ -13,7 +13,8 @@ namespace kestrine {
 // Reads and replaces whole files without ever leaving a half-written one behind.
 class AtomicFile {
 public:
-    // The file's bytes; absent when it does not exist. Any other failure is reported in `error`.
+    // The file's bytes; absent when it does not exist. Any other failure, a path that holds no regular
+    // file among them (see RegularFile), is reported in `error`.
     static std::optional<std::string> read(const std::filesystem::path& path, Status* error = nullptr);
 
     // What a symbolic link at the path means to write().

@@ -55,7 +55,9 @@ bool Paths::isOwnAbstractSocket(const std::string& name) {
     if (name.empty() || name.size() + 1 > sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a server whose queue is full (one that accepts nothing) refuses at once instead of
+    // holding the caller until it accepts.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());

@@ -10,15 +10,13 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TerminalKeys.h"
+#include "core/terminal/TerminalWindowFinder.h"
 #include "core/util/Log.h"
 
 namespace kestrine {
@@ -120,27 +118,44 @@ std::optional<std::string> keysym(const std::string& key) {
 
 }  // namespace
 
-// One connection to the X display, with the agent's window and its top-level window.
-class X11TerminalBackend::Session {
+// One connection to the X display, and the agent's window once it is found.
+class X11TerminalBackend::Session final : public WindowTree {
 public:
     // Xlib's own handler ends the program on any error reply, such as a window that closed while
     // it was looked at; here such an answer only means that window is not used.
     Session() : xdo_((XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; }), xdo_new(nullptr))) {}
-    ~Session() {
+    ~Session() override {
         if (xdo_) xdo_free(xdo_);
     }
     bool connected() const { return xdo_ != nullptr; }
     xdo_t* xdo() const { return xdo_; }
     ::Display* display() const { return xdo_->xdpy; }
 
-    bool exists(Window window) const {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(display(), window, &attributes) != 0;
+    Window root() const override { return DefaultRootWindow(display()); }
+
+    std::optional<Window> parentOf(Window window) const override {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display(), window, &root, &parent, &children, &count))
+            return std::nullopt;
+        if (children)
+            XFree(children);
+        return parent;
     }
 
-    // The process that owns `window`, from its _NET_WM_PID; 0 when it has none or is gone. (libxdo's
-    // own lookup reads past a failed request when a window closes while it looks.)
-    int pidOf(Window window) const {
+    std::vector<Window> childrenOf(Window window) const override {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
+        if (XQueryTree(display(), window, &root, &parent, &children, &count) && children)
+            found.assign(children, children + count);
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // (libxdo's own lookup reads past a failed request when a window closes while it looks.)
+    int pidOf(Window window) const override {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -154,61 +169,62 @@ public:
         return pid;
     }
 
-    // The window of the earliest of `pids` that owns one, searched once from the root down, with
-    // its process; nothing when none does.
-    std::optional<std::pair<Window, int>> windowOfFirst(const std::vector<int>& pids) const {
-        std::optional<std::pair<Window, int>> best;
-        std::size_t bestRank = pids.size();
-        std::vector<Window> pending = {DefaultRootWindow(display())};
-        while (!pending.empty()) {
-            const Window window = pending.back();
-            pending.pop_back();
-            const auto rank = std::find(pids.begin(), pids.end(), pidOf(window)) - pids.begin();
-            if (static_cast<std::size_t>(rank) < bestRank) {
-                bestRank = static_cast<std::size_t>(rank);
-                best = std::pair<Window, int>{window, pids[bestRank]};
-            }
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(display(), window, &root, &parent, &children, &count) && children)
-                pending.insert(pending.end(), children, children + count);
-            if (children) XFree(children);
-        }
-        return best;
+    bool isClient(Window window) const override {
+        const Atom state = XInternAtom(display(), "WM_STATE", True);
+        if (state == 0)
+            return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(display(), window, state, 0, 0, False, AnyPropertyType, &type,
+                                            &format, &count, &after, &data) == Success &&
+                         type != 0;
+        if (data)
+            XFree(data);
+        return has;
     }
 
-    // The window under the root that holds `window`: what a window manager frames and activates.
-    Window topLevel(Window window) const {
-        for (int depth = 0; depth < 64 && window != 0; ++depth) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display(), window, &root, &parent, &children, &count)) return 0;
-            if (children) XFree(children);
-            if (parent == root || parent == 0) return window;
-            window = parent;
-        }
-        return 0;
+    bool isViewable(Window window) const override {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display(), window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
     }
 
-    // Makes `window` the active window and waits until it has the keyboard.
-    bool activate(Window window) const {
-        const Window top = topLevel(window);
+    // Makes the found window the active one and waits until it has the keyboard.
+    bool activate() const {
+        const Window top = topLevel(found.client);
         if (top == 0) return false;
-        // A window manager activates through _NET_ACTIVE_WINDOW; without one, the input focus is set.
-        if (xdo_activate_window(xdo_, top) != XDO_SUCCESS) xdo_focus_window(xdo_, window);
+        // A window manager activates a client through _NET_ACTIVE_WINDOW; without one, the input
+        // focus is set.
+        if (xdo_activate_window(xdo_, found.client) != XDO_SUCCESS)
+            xdo_focus_window(xdo_, found.window);
         for (int attempt = 0; attempt < 40; ++attempt) {
-            Window focused = 0;
+            ::Window focused = 0;
             if (xdo_get_focused_window(xdo_, &focused) == XDO_SUCCESS && focused != 0 &&
-                (focused == window || topLevel(focused) == top))
+                (focused == found.window || topLevel(focused) == top))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return false;
     }
 
-    Window window = 0;
+    TerminalWindowFinder::Found found;
 
 private:
+    // The window under the root that holds `window`: what a window manager frames.
+    Window topLevel(Window window) const {
+        for (int depth = 0; depth < 64 && window != 0; ++depth) {
+            const std::optional<Window> parent = parentOf(window);
+            if (!parent)
+                return 0;
+            if (*parent == root() || *parent == 0)
+                return window;
+            window = *parent;
+        }
+        return 0;
+    }
+
     xdo_t* xdo_;
 };
 
@@ -219,8 +235,12 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
     const std::string& cwd, const AgentIdentity& agent, TerminalTargetPicker::Purpose purpose) const {
     // Terminals with a way of their own, and tmux, reach the agent exactly; only the window is known
     // here, and it shows whatever tmux shows.
-    if (agent.tmuxPane || agent.pid <= 0)
+    if (agent.tmuxPane)
         return nullptr;
+    if (agent.pid <= 0) {
+        Log::line("[X11TerminalBackend] not typing: the agent's process is not known");
+        return nullptr;
+    }
     if (const auto refusal = TerminalTargetPicker::refusalOnDevice(*processes_, agent.tty, cwd, purpose)) {
         Log::line("[X11TerminalBackend] not typing: " + *refusal);
         return nullptr;
@@ -228,36 +248,15 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
     auto session = std::make_unique<Session>();
     if (!session->connected())
         return nullptr;
-    // The terminal's process: the one that owns the window.
-    int terminal = 0;
-    if (agent.windowId) {
-        unsigned long id = 0;
-        std::from_chars(agent.windowId->data(), agent.windowId->data() + agent.windowId->size(), id);
-        if (id != 0 && session->exists(id)) {
-            session->window = id;
-            terminal = session->pidOf(session->topLevel(id));
-        }
-    }
-    // Else the window of the agent's nearest ancestor that owns one: its terminal.
-    if (!session->window) {
-        std::vector<int> lineage;
-        for (std::optional<int> pid = agent.pid; pid && lineage.size() < 64; pid = ProcProcessInspector::parentOf(*pid))
-            lineage.push_back(*pid);
-        if (const auto found = session->windowOfFirst(lineage)) std::tie(session->window, terminal) = *found;
-    }
-    if (!session->window) {
-        Log::line("[X11TerminalBackend] no window found for the agent (pid " + std::to_string(agent.pid) + ")");
+    const TerminalWindowFinder::Outcome outcome =
+        TerminalWindowFinder::find(*session, *processes_, agent, purpose);
+    if (!outcome.found) {
+        Log::line("[X11TerminalBackend] " + outcome.refusal);
         return nullptr;
     }
-    // Keys go to the session a window shows; a terminal that shows several (tabs, windows of one
-    // process) may show another one than the agent's, and X11 cannot tell which.
-    if (purpose == TerminalTargetPicker::Purpose::typing && terminal > 0 && ProcProcessInspector::childCount(terminal) > 1) {
-        Log::line("[X11TerminalBackend] the agent's terminal (pid " + std::to_string(terminal) +
-                  ") shows several sessions: typing could reach another one; nothing typed");
-        return nullptr;
-    }
-    if (!session->activate(session->window)) {
-        Log::line("[X11TerminalBackend] window " + std::to_string(session->window) +
+    session->found = *outcome.found;
+    if (!session->activate()) {
+        Log::line("[X11TerminalBackend] window " + std::to_string(session->found.window) +
                   " could not be made the active window: nothing typed");
         return nullptr;
     }
@@ -282,7 +281,7 @@ std::optional<std::string> X11TerminalBackend::type(const std::string& text, boo
     }
     if (submit) xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, "Return", kKeyDelay);
     XFlush(session->display());
-    return "X11 window " + std::to_string(session->window);
+    return "X11 window " + std::to_string(session->found.window);
 }
 
 std::optional<std::string> X11TerminalBackend::sendText(const std::string& text, const std::string& cwd,
@@ -314,14 +313,14 @@ std::optional<std::string> X11TerminalBackend::sendKeys(const std::vector<std::s
     for (const std::string& name : names)
         xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, name.c_str(), kKeyDelay);
     XFlush(session->display());
-    return "X11 window " + std::to_string(session->window);
+    return "X11 window " + std::to_string(session->found.window);
 }
 
 std::optional<std::string> X11TerminalBackend::focus(const std::string& cwd, const AgentIdentity& agent) {
     const auto session = activeWindowOf(cwd, agent, TerminalTargetPicker::Purpose::focus);
     if (!session)
         return std::nullopt;
-    return "X11 window " + std::to_string(session->window);
+    return "X11 window " + std::to_string(session->found.window);
 }
 
 }  // namespace kestrine

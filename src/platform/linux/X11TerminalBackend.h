@@ -12,13 +12,13 @@
 namespace kestrine {
 
 // Any terminal on X11 (GNOME Terminal, Konsole, xterm, Alacritty, ...): finds the agent's terminal
-// window (the one its WINDOWID names, else a window whose _NET_WM_PID is one of the agent's
-// ancestors), makes it the active window, and types as key presses through XTEST (libxdo, which
-// also types characters missing from the keymap). Nothing is typed unless the window is confirmed
-// to have the keyboard, nor into a terminal process that shows several sessions (tabs, or windows of
-// one process): X11 cannot tell which of them has the keyboard. A line break is typed as a backslash
-// and Enter, which Claude Code reads as a new line in the same message rather than as sending it.
-// Without an X display it reaches nothing.
+// window (see TerminalWindowFinder: the one its WINDOWID names, else one the terminal's process owns,
+// and only when that process is the agent's terminal), makes it the active window, and types as key
+// presses through XTEST (libxdo, which also types characters missing from the keymap). Nothing is
+// typed unless the window is confirmed to have the keyboard, nor into a terminal process that shows
+// several sessions (tabs, or windows of one process): X11 cannot tell which of them has the keyboard.
+// A line break is typed as a backslash and Enter, which Claude Code reads as a new line in the same
+// message rather than as sending it. Without an X display it reaches nothing.
 class X11TerminalBackend final : public TerminalBackend {
 public:
     explicit X11TerminalBackend(std::shared_ptr<const ProcessInspector> processes);

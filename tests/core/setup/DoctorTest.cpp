@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 
 #include "core/setup/Doctor.h"
@@ -84,6 +89,28 @@ TEST_F(DoctorTest, ThePermissionModeSaysWhichRequestsReachThePanelTheLocalSettin
         EXPECT_EQ(mode.verdict, c.verdict) << c.starts;
         EXPECT_EQ(mode.text.rfind(c.starts, 0), 0u) << mode.text;
     }
+}
+
+// A kitty.conf that is a FIFO (or any file that is not a regular one) is reported, never waited on:
+// opening a FIFO for reading blocks until someone writes.
+TEST_F(DoctorTest, AKittyConfThatIsNotARegularFileIsReportedWithoutWaitingForIt) {
+    Doctor::Machine fifo = machine({"kitty"}, true);
+    std::filesystem::remove(fifo.kittyConfig);
+    ASSERT_EQ(::mkfifo(fifo.kittyConfig.c_str(), 0600), 0);
+    auto examined = std::async(std::launch::async, [&] { return Doctor::examine(fifo); });
+    // A bound, not a delay: the answer comes at once. Should the doctor block, the writer's side is
+    // opened and closed so that its read ends, and the test fails instead of hanging.
+    if (examined.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        const int writer = ::open(fifo.kittyConfig.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        examined.wait();
+        FAIL() << "the doctor waited on a FIFO kitty.conf";
+    }
+    const Doctor::Finding kitty = about(examined.get(), "kitty");
+    EXPECT_EQ(kitty.verdict, Verdict::needsFix);
+    EXPECT_NE(kitty.text.find(fifo.kittyConfig.string() + ": not a regular file"), std::string::npos)
+        << kitty.text;
 }
 
 TEST(DoctorKittyConf, RemoteControlNeedsBothSwitchAndUnixSocketTheLastLineWinning) {

@@ -32,6 +32,8 @@ public:
     std::vector<Process> processesOn(const std::string&) const override { return {}; }
     std::optional<int> processAtOtherEnd(const Connection&) const override { return std::nullopt; }
     std::map<std::string, std::string> environmentOf(int) const override { return {}; }
+    std::optional<int> parentOf(int) const override { return std::nullopt; }
+    std::size_t childCount(int) const override { return 0; }
 };
 
 // A directly driven terminal (like tmux) that records what it was asked.

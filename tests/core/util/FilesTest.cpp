@@ -131,6 +131,15 @@ TEST(AtomicFile, AReadThatFailsIsAnErrorNotAnEmptyFile) {
     error = Status::success();
     EXPECT_EQ(AtomicFile::read(home.path() / "absent.json", &error), std::nullopt);
     EXPECT_TRUE(error.ok()) << "a missing file is no error";
+
+    // Nor is a FIFO (its reader would wait for a writer) or a device (read without end) an empty file.
+    const fs::path fifo = home.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/null")}) {
+        error = Status::success();
+        EXPECT_EQ(AtomicFile::read(path, &error), std::nullopt) << path;
+        EXPECT_EQ(error.message(), "Could not read " + path.string() + ": not a regular file");
+    }
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
