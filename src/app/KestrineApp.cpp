@@ -70,6 +70,8 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
     options.connection.identify =
         [reader = std::make_shared<AgentIdentityReader>(PlatformFactory::makeProcessInspector())](
             const ProcessInspector::Connection& connection) { return reader->identify(connection); };
+    // Other users may connect too: each is held to a small share, kept apart by its user.
+    options.peerUser = PlatformFactory::makePeerUserLookup();
     launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, options);
     launcher_->start();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });

@@ -8,6 +8,7 @@
 #include "app/KestrineApp.h"
 #include "app/cli/CommandLine.h"
 #include "core/update/UpdateStartMark.h"
+#include "core/util/DescriptorLimit.h"
 #include "core/util/Log.h"
 #include "core/util/SocketActivation.h"
 
@@ -32,6 +33,10 @@ int main(int argc, char* argv[]) {
                      "QT_QPA_PLATFORM=offscreen to run the hook server alone.\n";
         return 1;
     }
+
+    // Raised before any thread starts, so that all of them see it: every hook connection takes a descriptor.
+    if (const kestrine::Status raised = kestrine::DescriptorLimit::raiseSoftToHard(); !raised)
+        kestrine::Log::line(raised.message());
 
     // Taken before any thread starts: they change the environment.
     const kestrine::SocketActivation::Result handedOver = kestrine::SocketActivation::take();

@@ -58,6 +58,13 @@ std::shared_ptr<const ProcessInspector> PlatformFactory::makeProcessInspector() 
     return std::make_shared<LsofProcessInspector>();
 }
 
+std::function<std::optional<unsigned>(const ProcessInspector::Connection&)>
+PlatformFactory::makePeerUserLookup() {
+    if (::access("/proc/net/tcp", R_OK) == 0)
+        return ProcProcessInspector::userAtOtherEnd;
+    return {};
+}
+
 std::shared_ptr<SoundPlayer> PlatformFactory::makeSoundPlayer() {
     // A missing folder only means no sounds.
     return std::make_shared<CanberraSoundPlayer>(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/store/SoundPlayer.h"
 #include "core/terminal/ProcessInspector.h"
@@ -23,6 +25,9 @@ public:
     static std::shared_ptr<Clipboard> makeCommandLineClipboard();
     // /proc where it exists; lsof and ps elsewhere.
     static std::shared_ptr<const ProcessInspector> makeProcessInspector();
+    // Who holds the other end of a hook connection, from /proc where it exists; elsewhere none: it
+    // would take a program run for every connection.
+    static std::function<std::optional<unsigned>(const ProcessInspector::Connection&)> makePeerUserLookup();
 
     // Our own sounds, from the bundled resources of the running program, played through the desktop's
     // event-sound service.

@@ -29,27 +29,44 @@ std::string_view pathOf(std::string_view target) {
 
 }  // namespace
 
-HookConnection::HookConnection(net::ip::tcp::socket socket, std::weak_ptr<net::io_context> context,
-                               const HookRoutes& routes, const Settings& settings)
-    : context_(std::move(context)), stream_(std::move(socket)), routes_(routes), settings_(settings) {
+HookConnection::HookConnection(net::ip::tcp::socket socket, std::optional<ProcessInspector::Connection> ends,
+                               std::weak_ptr<net::io_context> context, const HookRoutes& routes,
+                               const Settings& settings)
+    : context_(std::move(context)),
+      stream_(std::move(socket)),
+      ends_(std::move(ends)),
+      routes_(routes),
+      settings_(settings) {
     // Room for a whole hook's head and body: a request then arrives in one read, not two.
     buffer_.reserve(readRoom);
 }
 
-void HookConnection::start() { readHead(); }
+void HookConnection::start(std::unique_ptr<ConnectionLimits::Place> place) {
+    place_ = std::move(place);
+    readHead();
+}
+
+void HookConnection::stop() {
+    onServerThread([self = shared_from_this()] { self->close(); });
+}
 
 void HookConnection::readHead() {
     parser_.emplace();
     // The declared length is checked once the route is known (so that the permission route can log
     // its first line); the limit itself applies to chunked bodies while they arrive.
     parser_->body_limit(boost::none);
-    stream_.expires_after(settings_.ioTimeout);
+    place_->waiting();
+    stream_.expires_after(settings_.headTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
 }
 
 void HookConnection::onHead(beast::error_code error) {
     if (error) return close();  // end of stream, time-out, or a head we cannot read
+    // Chosen to make room for another connection while its head arrived: it goes as chosen, before
+    // the hook does anything the peer would not hear the end of.
+    if (!place_->serving())
+        return close();
     const auto& request = parser_->get();
     keepAlive_ = request.keep_alive();
     version_ = request.version();
@@ -123,14 +140,10 @@ void HookConnection::onBody(beast::error_code error) {
 }
 
 std::shared_ptr<AgentLookup> HookConnection::agentLookup() {
-    if (agentLookup_ || !settings_.identify) return agentLookup_;
-    beast::error_code localError, peerError;
-    const auto local = stream_.socket().local_endpoint(localError);
-    const auto peer = stream_.socket().remote_endpoint(peerError);
-    if (localError || peerError) return agentLookup_;
-    agentLookup_ = std::make_shared<AgentLookup>(
-        [identify = settings_.identify, connection = ProcessInspector::Connection{local.address().to_string(), local.port(),
-                                                                                  peer.address().to_string(), peer.port()}] {
+    if (agentLookup_ || !settings_.identify || !ends_)
+        return agentLookup_;
+    agentLookup_ =
+        std::make_shared<AgentLookup>([identify = settings_.identify, connection = *ends_] {
             std::optional<AgentIdentity> agent = identify(connection);
             Log::line("[HookServer] agent at the other end: " + (agent ? agent->describe() : std::string("unknown")));
             return agent;

@@ -12,6 +12,7 @@
 #include "core/models/AgentIdentity.h"
 #include "core/terminal/ProcessInspector.h"
 #include "server/AgentLookup.h"
+#include "server/ConnectionLimits.h"
 #include "server/HookRoutes.h"
 
 namespace kestrine {
@@ -23,6 +24,10 @@ class HookConnection : public std::enable_shared_from_this<HookConnection> {
 public:
     struct Settings {
         std::string token;
+        // For a request head, from the connection's start or the end of its last exchange: a peer
+        // that sends nothing, or a head a few bytes at a time, gives its connection back soon.
+        std::chrono::milliseconds headTimeout{std::chrono::seconds(10)};
+        // For a body, and for an answer to be taken.
         std::chrono::seconds ioTimeout{30};
         std::size_t bodyLimit = 1024 * 1024;
         // Finds out where the agent at the other end runs; asked at most once per connection, off the
@@ -31,10 +36,15 @@ public:
         std::function<std::optional<AgentIdentity>(const ProcessInspector::Connection&)> identify;
     };
 
-    HookConnection(boost::asio::ip::tcp::socket socket, std::weak_ptr<boost::asio::io_context> context,
-                   const HookRoutes& routes, const Settings& settings);
+    // `ends`: the connection's two addresses, when they could be read.
+    HookConnection(boost::asio::ip::tcp::socket socket, std::optional<ProcessInspector::Connection> ends,
+                   std::weak_ptr<boost::asio::io_context> context, const HookRoutes& routes,
+                   const Settings& settings);
 
-    void start();
+    // Serves the connection in the `place` it was given.
+    void start(std::unique_ptr<ConnectionLimits::Place> place);
+    // Closes the connection on the server thread, from any thread: it has to make room for another.
+    void stop();
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -61,6 +71,8 @@ private:
     // loop's queued handlers, and no connection would ever be freed or closed.
     std::weak_ptr<boost::asio::io_context> context_;
     boost::beast::tcp_stream stream_;
+    const std::optional<ProcessInspector::Connection> ends_;
+    std::unique_ptr<ConnectionLimits::Place> place_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     const HookRoutes& routes_;

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -71,7 +73,10 @@ std::string takeOver(tcp::acceptor& acceptor, int fd) {
 }  // namespace
 
 HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& clock, Options options)
-    : context_(std::make_shared<net::io_context>(1)), routes_(store, mainQueue, clock, options.readTranscript), options_(std::move(options)) {}
+    : context_(std::make_shared<net::io_context>(1)),
+      routes_(store, mainQueue, clock, options.readTranscript),
+      options_(std::move(options)),
+      limits_(options_.limits) {}
 
 HookServer::~HookServer() { stop(); }
 
@@ -138,14 +143,71 @@ void HookServer::accept(tcp::acceptor& acceptor) {
     acceptor.async_accept(net::make_strand(*context_), [this, &acceptor](boost::system::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open()) return;
         if (error) {
-            // A lasting failure (no file descriptors left) would fail again at once: wait a little.
-            auto pause = std::make_shared<net::steady_timer>(*context_, std::chrono::milliseconds(100));
-            pause->async_wait([this, &acceptor, pause](boost::system::error_code) { accept(acceptor); });
-            return;
+            // Out of descriptors, most likely: a connection still waiting for its head gives one back.
+            if (error == net::error::no_descriptors || error.value() == ENFILE)
+                limits_.relieve();
+            return acceptLater(acceptor);
         }
-        std::make_shared<HookConnection>(std::move(socket), context_, routes_, options_.connection)->start();
+        if (!admit(std::move(socket)))
+            return acceptLater(acceptor);
         accept(acceptor);
     });
+}
+
+void HookServer::acceptLater(tcp::acceptor& acceptor) {
+    // Meanwhile the listen queue holds the connections that arrive.
+    auto pause = std::make_shared<net::steady_timer>(*context_, std::chrono::milliseconds(100));
+    pause->async_wait([this, &acceptor, pause](boost::system::error_code) {
+        if (acceptor.is_open())
+            accept(acceptor);
+    });
+}
+
+bool HookServer::admit(tcp::socket socket) {
+    const bool shortOfDescriptors = limits_.shortOfDescriptors(socket.native_handle());
+    boost::system::error_code localError, peerError;
+    const auto local = socket.local_endpoint(localError);
+    const auto remote = socket.remote_endpoint(peerError);
+    std::optional<ProcessInspector::Connection> ends;
+    if (!localError && !peerError)
+        ends = ProcessInspector::Connection{local.address().to_string(), local.port(),
+                                            remote.address().to_string(), remote.port()};
+
+    ConnectionLimits::Peer peer;
+    if (options_.peerUser) {
+        // Looked up before a byte is read: a peer that has already gone is not found, and counts as
+        // another user's.
+        const std::optional<unsigned> user = ends ? options_.peerUser(*ends) : std::nullopt;
+        peer.own = user && *user == ::getuid();
+        if (!peer.own)
+            peer.user = user;
+    }
+    auto connection = std::make_shared<HookConnection>(std::move(socket), std::move(ends), context_, routes_,
+                                                       options_.connection);
+    auto place = limits_.admit(peer, shortOfDescriptors, [weak = std::weak_ptr<HookConnection>(connection)] {
+        if (const auto connection = weak.lock())
+            connection->stop();
+    });
+    if (!place) {
+        logRefusal(peer, shortOfDescriptors);
+        return !shortOfDescriptors;  // the connection closes as it goes
+    }
+    connection->start(std::move(place));
+    return true;
+}
+
+void HookServer::logRefusal(const ConnectionLimits::Peer& peer, bool shortOfDescriptors) {
+    // A flood would fill the log line by line: the first refusal and every hundredth say it.
+    if (refused_++ % 100 != 0)
+        return;
+    const std::string whose = peer.own    ? "this user's"
+                              : peer.user ? "user " + std::to_string(*peer.user) + "'s"
+                                          : "an unknown user's";
+    const std::string why = shortOfDescriptors ? "few file descriptors are left"
+                            : peer.own         ? "every connection the server allows is busy"
+                                               : "other users hold as many connections as they may";
+    Log::line("[HookServer] Closed " + whose + " connection unread: " + why + " (" +
+              std::to_string(refused_) + " closed so far)");
 }
 
 void HookServer::run() {

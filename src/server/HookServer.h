@@ -3,13 +3,16 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 #include "core/util/Status.h"
+#include "server/ConnectionLimits.h"
 #include "server/HookConnection.h"
 #include "server/HookRoutes.h"
 
@@ -29,6 +32,11 @@ public:
         // while we are not running: served instead of binding (the address options are then unused).
         std::vector<int> listeningSockets;
         HookConnection::Settings connection;
+        ConnectionLimits::Settings limits;
+        // The user at the other end of a connection, looked up as it is accepted; nothing when it
+        // cannot be found, and such a peer counts as another user. Unset where the machine cannot
+        // tell cheaply: every connection then counts as the app's own user's.
+        std::function<std::optional<unsigned>(const ProcessInspector::Connection&)> peerUser;
         // How the routes read a transcript; empty: through the server's own transcript index.
         HookRoutes::TranscriptReader readTranscript;
     };
@@ -57,10 +65,18 @@ public:
 private:
     Status adopt();
     void accept(boost::asio::ip::tcp::acceptor& acceptor);
+    // Accepting again a little later: what failed would fail again at once.
+    void acceptLater(boost::asio::ip::tcp::acceptor& acceptor);
+    // Serves `socket` if its peer may have another connection; false when it was closed for lack of
+    // descriptors.
+    bool admit(boost::asio::ip::tcp::socket socket);
+    void logRefusal(const ConnectionLimits::Peer& peer, bool shortOfDescriptors);
 
     std::shared_ptr<boost::asio::io_context> context_;
     HookRoutes routes_;
     Options options_;
+    ConnectionLimits limits_;
+    std::size_t refused_ = 0;  // connections closed unread; server thread only
     std::vector<std::unique_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
     std::atomic<unsigned short> boundPort_{0};
 };

@@ -1,10 +1,17 @@
 #include "core/terminal/ProcProcessInspector.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +146,84 @@ std::optional<std::string> procEndpoint(const std::string& address, unsigned sho
     return text + hex;
 }
 
+// One end of a TCP connection as the socket diagnostics take it: the address in network order.
+struct Endpoint {
+    int family = 0;
+    unsigned char address[16] = {};
+    unsigned short port = 0;
+};
+
+std::optional<Endpoint> endpointOf(const std::string& address, unsigned short port) {
+    Endpoint endpoint;
+    endpoint.port = port;
+    if (::inet_pton(AF_INET, address.c_str(), endpoint.address) == 1)
+        endpoint.family = AF_INET;
+    else if (::inet_pton(AF_INET6, address.c_str(), endpoint.address) == 1)
+        endpoint.family = AF_INET6;
+    else
+        return std::nullopt;
+    return endpoint;
+}
+
+struct DiagnosedSocket {
+    unsigned user = 0;
+    unsigned long inode = 0;
+};
+
+// The socket whose own end is `own` and whose remote end is `remote`, asked of the kernel's socket
+// diagnostics by its addresses. Nothing in `socket` when there is none; false when the diagnostics
+// could not be asked at all.
+bool diagnose(const Endpoint& own, const Endpoint& remote, std::optional<DiagnosedSocket>& socket) {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = static_cast<__u8>(own.family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0U;
+    message.request.id.idiag_sport = htons(own.port);
+    message.request.id.idiag_dport = htons(remote.port);
+    std::memcpy(message.request.id.idiag_src, own.address, sizeof own.address);
+    std::memcpy(message.request.id.idiag_dst, remote.address, sizeof remote.address);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    alignas(nlmsghdr) char answer[8192];
+    ssize_t length = -1;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof message)) {
+        length = ::recv(fd, answer, sizeof answer, 0);
+    }
+    ::close(fd);
+    if (length < 0)
+        return false;
+    const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+    if (!NLMSG_OK(header, static_cast<unsigned>(length)))
+        return false;
+    if (header->nlmsg_type == NLMSG_ERROR) {
+        const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+        // No such socket: asked and answered. Any other refusal leaves the question open.
+        return header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT;
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return false;
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+    // The lookup may also give a closed connection of the same addresses that the kernel still
+    // remembers, which belongs to nobody, or a listening socket.
+    if (found->idiag_state != TCP_TIME_WAIT && found->idiag_state != TCP_LISTEN &&
+        found->id.idiag_sport == htons(own.port) && found->id.idiag_dport == htons(remote.port)) {
+        socket = DiagnosedSocket{found->idiag_uid, static_cast<unsigned long>(found->idiag_inode)};
+    }
+    return true;
+}
+
 bool ownedByUser(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && info.st_uid == ::getuid();
@@ -190,28 +275,51 @@ std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const s
 }
 
 std::optional<int> ProcProcessInspector::processAtOtherEnd(const Connection& connection) const {
+    const auto socket = socketAtOtherEnd(connection);
+    // Another user's process is never trusted to say where an agent runs.
+    if (!socket || socket->user != ::getuid() || socket->inode == "0")
+        return std::nullopt;
+    return ownerOf("socket:[" + socket->inode + "]");
+}
+
+std::optional<unsigned> ProcProcessInspector::userAtOtherEnd(const Connection& connection) {
+    const auto socket = socketAtOtherEnd(connection);
+    return socket ? std::optional<unsigned>(socket->user) : std::nullopt;
+}
+
+std::optional<ProcProcessInspector::Socket> ProcProcessInspector::socketAtOtherEnd(
+    const Connection& connection) {
+    const auto peerEnd = endpointOf(connection.peerAddress, connection.peerPort);
+    const auto localEnd = endpointOf(connection.localAddress, connection.localPort);
+    if (!peerEnd || !localEnd || peerEnd->family != localEnd->family)
+        return std::nullopt;
+    if (std::optional<DiagnosedSocket> diagnosed; diagnose(*peerEnd, *localEnd, diagnosed)) {
+        if (!diagnosed)
+            return std::nullopt;
+        return Socket{diagnosed->user, std::to_string(diagnosed->inode)};
+    }
+
     bool v6 = false, localV6 = false;
     const auto peer = procEndpoint(connection.peerAddress, connection.peerPort, v6);
     const auto local = procEndpoint(connection.localAddress, connection.localPort, localV6);
-    if (!peer || !local || v6 != localV6)
+    if (!peer || !local)
         return std::nullopt;
-    // The other end's socket is the one whose own address is our peer's and whose remote is us.
-    std::istringstream table(readFile(v6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
-    std::string line, inode;
-    std::getline(table, line);  // the header
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, ownAddress, remoteAddress, state, queues, timer, retransmits, uid, timeout;
-        if (!(fields >> slot >> ownAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode)) {
+    // Only the row with the two addresses is parsed.
+    const std::string table = readFile(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+    const std::string ends = " " + *peer + " " + *local + " ";
+    for (std::size_t found = table.find(ends); found != std::string::npos;
+         found = table.find(ends, found + 1)) {
+        const std::size_t start = table.rfind('\n', found) + 1;  // npos + 1 is 0: the first line
+        std::istringstream fields(table.substr(start, table.find('\n', found) - start));
+        std::string slot, ownAddress, remoteAddress, state, queues, timer, retransmits, timeout, inode;
+        unsigned user = 0;
+        if (!(fields >> slot >> ownAddress >> remoteAddress >> state >> queues >> timer >> retransmits >>
+              user >> timeout >> inode)) {
             continue;
         }
-        if (ownAddress != *peer || remoteAddress != *local)
-            continue;
-        // Another user's process is never trusted to say where an agent runs.
-        if (uid != std::to_string(::getuid()) || inode == "0")
-            return std::nullopt;
-        return ownerOf("socket:[" + inode + "]");
+        // A closed connection of the same addresses that the kernel still remembers belongs to nobody.
+        if (state != "06")
+            return Socket{user, inode};
     }
     return std::nullopt;
 }

@@ -8,7 +8,8 @@
 namespace kestrine {
 
 // Reads /proc directly (Linux): open files from /proc/PID/fd, the controlling terminal from
-// /proc/PID/stat. No program is started.
+// /proc/PID/stat, and asks the kernel's socket diagnostics who holds the other end of a connection.
+// No program is started.
 class ProcProcessInspector final : public ProcessInspector {
 public:
     std::optional<int> firstProcessHolding(const std::string& path) const override;
@@ -18,8 +19,21 @@ public:
     std::map<std::string, std::string> environmentOf(int pid) const override;
     std::optional<int> parentOf(int pid) const override;
     std::size_t childCount(int pid) const override;
+    // The user whose socket is the other end of a loopback `connection`; nothing when it is not found
+    // (the peer has gone, or the addresses are not of this machine's loopback).
+    static std::optional<unsigned> userAtOtherEnd(const Connection& connection);
 
 private:
+    struct Socket {
+        unsigned user = 0;
+        std::string inode;
+    };
+    // The other end's socket: the one whose own address is our peer's and whose remote address is
+    // ours. Asked of the kernel's socket diagnostics, which find it at once; where those cannot be
+    // reached, found in /proc/net/tcp or tcp6, whose reading takes time in proportion to every socket
+    // of the machine.
+    static std::optional<Socket> socketAtOtherEnd(const Connection& connection);
+
     // The process of this user, other than this one, with `socket` ("socket:[inode]") among its
     // open files. The processes that held the last sockets found are looked at first: the hooks of
     // one agent arrive over a few connections of the same process.

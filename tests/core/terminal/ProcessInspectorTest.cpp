@@ -1,7 +1,11 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +83,70 @@ TEST(ProcessInspector, AProcessWithoutATerminalHasNone) {
             [&] { return each.inspector->firstProcessHolding(transcript.string()) == daemon.pid(); }));
         EXPECT_EQ(each.inspector->terminalOf(daemon.pid()), std::nullopt);
     }
+}
+
+// A loopback connection from a child process, as this user or another, seen from our accepting end:
+// the user is found for both; the process only for this user's child, never for ours nor a stranger's.
+TEST(ProcessInspector, FindsWhoHoldsTheOtherEndOfALoopbackConnection) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto endsOf = [](int accepted) {
+        sockaddr_in local{}, peer{};
+        socklen_t size = sizeof local;
+        ::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &size);
+        size = sizeof peer;
+        ::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &size);
+        return ProcessInspector::Connection{"127.0.0.1", ntohs(local.sin_port), "127.0.0.1",
+                                            ntohs(peer.sin_port)};
+    };
+    const ProcProcessInspector inspector;
+
+    constexpr uid_t nobody = 65534;
+    for (const std::optional<uid_t> user : {std::optional<uid_t>(), std::optional<uid_t>(nobody)}) {
+        SCOPED_TRACE(user ? "another user" : "this user");
+        if (user && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] another user: becoming one needs root\n";
+            continue;
+        }
+        int hold[2];
+        ASSERT_EQ(::pipe(hold), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(hold[1]);
+            if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
+                ::_exit(3);
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            char wait;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::read(hold[0], &wait, 1) < 0)
+                ::_exit(4);
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(accepted, 0);
+        const ProcessInspector::Connection connection = endsOf(accepted);
+        EXPECT_EQ(ProcProcessInspector::userAtOtherEnd(connection), user.value_or(::getuid()));
+        EXPECT_EQ(inspector.processAtOtherEnd(connection), user ? std::nullopt : std::optional<int>(child));
+
+        ProcessInspector::Connection reversed{"127.0.0.1", connection.peerPort, "127.0.0.1",
+                                              connection.localPort};
+        EXPECT_EQ(ProcProcessInspector::userAtOtherEnd(reversed), ::getuid())
+            << "our own end, seen from the child";
+        EXPECT_EQ(inspector.processAtOtherEnd(reversed), std::nullopt) << "this process is never the agent";
+        ::close(hold[1]);
+        ::waitpid(child, nullptr, 0);
+        ::close(accepted);
+        EXPECT_TRUE(test::eventually([&] { return !ProcProcessInspector::userAtOtherEnd(connection); }))
+            << "the peer has gone";
+    }
+    ::close(listener);
 }
 
 }  // namespace
