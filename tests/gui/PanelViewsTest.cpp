@@ -146,8 +146,9 @@ TEST_F(PanelViewsTest, EachStateShowsItsViews) {
     QApplication::processEvents();
     auto* shown = detail<RequestDetailView>();
     ASSERT_NE(shown, nullptr) << "a request takes a selection that is gone";
-    EXPECT_NE(shown->decisionButton(ActionButton::allowAlways), nullptr);
-    EXPECT_TRUE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
+    EXPECT_NE(shown->decisionButton(ActionButton::allowAlways), nullptr) << "the proposed rule is offered";
+    EXPECT_TRUE(shown->decisionButton(ActionButton::allow)->property("highlighted").toBool());
+    EXPECT_FALSE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
     EXPECT_EQ(panel.header()->badgeText(), "2 pending");
 }
 
@@ -180,6 +181,32 @@ TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {
     press(Qt::Key_Return);
     EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
     EXPECT_TRUE(store.pendingRequests().empty());
+}
+
+TEST_F(PanelViewsTest, ARequestShowsOneFocusAtATime) {
+    request("r1", "Bash", {{"command", "ls"}}, true);
+    show();
+    auto* shown = detail<RequestDetailView>();
+    ASSERT_NE(shown, nullptr);
+    const auto highlighted = [&] {
+        std::vector<std::string> names;
+        for (const ActionButton button : {ActionButton::deny, ActionButton::allow, ActionButton::allowAlways})
+            if (shown->decisionButton(button)->property("highlighted").toBool())
+                names.push_back(RequestDetailState::label(button));
+        if (const auto footer = shown->footer()->effectiveFocus())
+            names.push_back(*footer == FooterButton::dismiss ? "Dismiss" : "Open in Terminal");
+        return names;
+    };
+    view->setFocus();
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Allow"});
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Dismiss"});
+    press(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Open in Terminal"});
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Allow"});
+    press(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Always"});
 }
 
 TEST_F(PanelViewsTest, CountdownTextAndColourInVirtualTime) {
