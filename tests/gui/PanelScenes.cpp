@@ -4,7 +4,9 @@
 #include "PanelScenes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,11 +14,12 @@
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
-#include "gui/panel/ContentView.h"
-#include "gui/panel/DetailScrollArea.h"
 #include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
+#include "gui/panel/ContentView.h"
+#include "gui/panel/DetailScrollArea.h"
 #include "gui/panel/QuestionOptionsView.h"
+#include "gui/panel/SendTextField.h"
 #include "gui/panel/SessionsSectionView.h"
 #include "support/StoreEnvironment.h"
 
@@ -227,6 +230,17 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
             {userText("Regenerate the sitemap"), assistantText("Done: the **sitemap** is regenerated.")});
         scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated, 412 pages.", transcript);
         draw(scene, "stop-follow-up");
+    }
+    {
+        // A reply the agent's prompt would run as a shell command, after its first Return.
+        Scene scene;
+        scene.notify("s2", "/home/ana/src/site", "idle_prompt", "Claude is waiting for your input");
+        draw(scene, "reply-command", [](ContentView& view) {
+            auto* field = view.findChild<SendTextField*>();
+            field->editor()->setPlainText("!rm -rf build");
+            QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field->editor(), &returnKey);
+        });
     }
     {
         Scene scene;

@@ -102,12 +102,18 @@ TEST_F(PanelServerTest, ReturnOnThePanelAllowsTheWaitingPeer) {
     EXPECT_TRUE(store.pendingRequests().empty());
 }
 
-TEST_F(PanelServerTest, AlwaysSendsTheRequestsOwnSuggestionsBack) {
-    auto waiting = ask("s1", R"(,"permission_suggestions":)" + suggestions);
+TEST_F(PanelServerTest, ReturnAllowsOnceEvenWhenARuleIsProposedAndAlwaysSendsItBack) {
+    // Claude Code proposes a rule with every Bash request; Return must not grant it.
+    auto once = ask("s1", R"(,"permission_suggestions":)" + suggestions);
     waitForRequests(1);
-    // With suggestions the detail starts on Always.
     pressOnPanel(Qt::Key_Return);
-    const test::PeerResponse response = answerOf(waiting);
+    EXPECT_EQ(answerOf(once).body, allowJson);
+
+    auto always = ask("s2", R"(,"permission_suggestions":)" + suggestions);
+    waitForRequests(1);
+    pressOnPanel(Qt::Key_Right);  // Allow -> Always
+    pressOnPanel(Qt::Key_Return);
+    const test::PeerResponse response = answerOf(always);
     const auto answer = nlohmann::json::parse(response.body);
     const auto& decision = answer.at("hookSpecificOutput").at("decision");
     EXPECT_EQ(decision.at("behavior"), "allow");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
@@ -146,8 +148,9 @@ TEST_F(PanelViewsTest, EachStateShowsItsViews) {
     QApplication::processEvents();
     auto* shown = detail<RequestDetailView>();
     ASSERT_NE(shown, nullptr) << "a request takes a selection that is gone";
-    EXPECT_NE(shown->decisionButton(ActionButton::allowAlways), nullptr);
-    EXPECT_TRUE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
+    EXPECT_NE(shown->decisionButton(ActionButton::allowAlways), nullptr) << "the proposed rule is offered";
+    EXPECT_TRUE(shown->decisionButton(ActionButton::allow)->property("highlighted").toBool());
+    EXPECT_FALSE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
     EXPECT_EQ(panel.header()->badgeText(), "2 pending");
 }
 
@@ -180,6 +183,32 @@ TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {
     press(Qt::Key_Return);
     EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
     EXPECT_TRUE(store.pendingRequests().empty());
+}
+
+TEST_F(PanelViewsTest, ARequestShowsOneFocusAtATime) {
+    request("r1", "Bash", {{"command", "ls"}}, true);
+    show();
+    auto* shown = detail<RequestDetailView>();
+    ASSERT_NE(shown, nullptr);
+    const auto highlighted = [&] {
+        std::vector<std::string> names;
+        for (const ActionButton button : {ActionButton::deny, ActionButton::allow, ActionButton::allowAlways})
+            if (shown->decisionButton(button)->property("highlighted").toBool())
+                names.push_back(RequestDetailState::label(button));
+        if (const auto footer = shown->footer()->effectiveFocus())
+            names.push_back(*footer == FooterButton::dismiss ? "Dismiss" : "Open in Terminal");
+        return names;
+    };
+    view->setFocus();
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Allow"});
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Dismiss"});
+    press(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Open in Terminal"});
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Allow"});
+    press(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"Always"});
 }
 
 TEST_F(PanelViewsTest, CountdownTextAndColourInVirtualTime) {
@@ -321,6 +350,142 @@ TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {
     press(Qt::Key_Return);
     EXPECT_EQ(terminal, std::vector<std::string>{"focus"});
     EXPECT_TRUE(store.notifications().empty());
+}
+
+// Claude Code's prompt runs a reply that starts with "!" as a shell command and one that starts with
+// "/" as its own command. Every field whose text is typed there says so and sends such a reply only
+// on a second Return; fields whose text goes back with a waiting hook are never run that way.
+TEST_F(PanelViewsTest, AReplyThePromptWouldRunAsACommandLeavesOnlyOnASecondReturn) {
+    const auto options = home.write(
+        "options.jsonl",
+        nlohmann::json{
+            {"type", "assistant"},
+            {"message",
+             {{"role", "assistant"},
+              {"content",
+               {{{"type", "text"}, {"text", "Which way?\n\n1. Batch the inserts\n2. Drop the indexes"}}}}}}}
+                .dump() +
+            "\n");
+    struct Field {
+        const char* name;
+        std::string type;
+        std::string transcript;
+    };
+    const std::vector<Field> fields = {
+        {"reply", "idle_prompt", ""},
+        {"follow-up", "stop", ""},
+        {"custom answer to numbered options", "idle_prompt", options.string()},
+    };
+    show();
+    int made = 0;
+    for (const Field& field : fields) {
+        const std::string id = "n" + std::to_string(++made);
+        store.addNotification(
+            NotificationEntry{id, "s2", "/w/site", field.type, "", "", field.transcript, queue.now()});
+        QApplication::processEvents();
+        view->select(SidebarItem::notification(id));
+        QApplication::processEvents();
+        ASSERT_NE(detail<NotificationDetailView>(), nullptr) << field.name;
+        auto* sendField = detail<NotificationDetailView>()->findChild<SendTextField*>();
+        ASSERT_NE(sendField, nullptr) << field.name;
+        terminal.clear();
+        sendField->editor()->setFocus();
+        QTest::keyClicks(sendField->editor(), "!touch x");
+        auto* what = sendField->findChild<QTextEdit*>("promptNoticeWhat");
+        auto* how = sendField->findChild<QLabel*>("promptNoticeHow");
+        ASSERT_TRUE(what && how) << field.name;
+        EXPECT_TRUE(what->isVisible()) << field.name;
+        EXPECT_EQ(what->toPlainText(), "Runs as a shell command in /w/site") << field.name;
+        press(Qt::Key_Return);
+        EXPECT_TRUE(terminal.empty()) << field.name << ": one Return runs nothing";
+        EXPECT_EQ(store.notifications().size(), 1u) << field.name;
+        EXPECT_EQ(how->text(), "Press Return again to send it.") << field.name;
+        press(Qt::Key_Return);
+        EXPECT_EQ(terminal, std::vector<std::string>{"type:!touch x"}) << field.name;
+        EXPECT_TRUE(store.notifications().empty()) << field.name;
+    }
+
+    // Editing after the first Return asks again; the Send button is a deliberate click.
+    notification("n9", "idle_prompt");
+    QApplication::processEvents();
+    view->select(SidebarItem::notification("n9"));
+    QApplication::processEvents();
+    terminal.clear();
+    auto* sendField = detail<NotificationDetailView>()->findChild<SendTextField*>();
+    sendField->editor()->setFocus();
+    QTest::keyClicks(sendField->editor(), "/compac");
+    press(Qt::Key_Return);
+    QTest::keyClicks(sendField->editor(), "t");
+    EXPECT_EQ(sendField->findChild<QTextEdit*>("promptNoticeWhat")->toPlainText(),
+              "Runs the Claude Code command /compact");
+    EXPECT_EQ(sendField->findChild<QLabel*>("promptNoticeHow")->text(), "Press Return twice to send it.");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(terminal.empty());
+    QTest::mouseClick(sendField->sendButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(terminal, std::vector<std::string>{"type:/compact"});
+
+    // The agent's own question picker takes the text in its "Type something else" field, where "!"
+    // runs nothing: one Return.
+    const nlohmann::json ask = {
+        {"type", "assistant"},
+        {"message",
+         {{"role", "assistant"},
+          {"content",
+           {{{"type", "tool_use"},
+             {"id", "toolu_1"},
+             {"name", "AskUserQuestion"},
+             {"input",
+              {{"questions",
+                {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}}}}}}}}};
+    const auto picker = home.write("ask.jsonl", ask.dump() + "\n");
+    store.addNotification(
+        NotificationEntry{"n10", "s2", "/w/site", "permission_prompt", "", "", picker.string(), queue.now()});
+    QApplication::processEvents();
+    view->select(SidebarItem::notification("n10"));
+    QApplication::processEvents();
+    terminal.clear();
+    sendField = detail<NotificationDetailView>()->findChild<SendTextField*>();
+    ASSERT_NE(sendField, nullptr);
+    sendField->editor()->setFocus();
+    QTest::keyClicks(sendField->editor(), "!touch x");
+    EXPECT_EQ(sendField->findChild<QWidget*>("promptNotice"), nullptr);
+    press(Qt::Key_Return);
+    ASSERT_EQ(terminal.size(), 1u);
+    EXPECT_NE(terminal[0].find("!touch x"), std::string::npos) << terminal[0];
+
+    // A question whose hook waits takes the text as its answer, and plan feedback goes back with the
+    // refusal: one Return, nothing typed.
+    terminal.clear();
+    request("q1", "AskUserQuestion",
+            {{"questions", {{{"question", "Which?"}, {"options", {{{"label", "A"}}}}}}}});
+    QApplication::processEvents();
+    view->select(SidebarItem::request("q1"));
+    QApplication::processEvents();
+    sendField = view->detail()->findChild<SendTextField*>();
+    ASSERT_NE(sendField, nullptr);
+    sendField->editor()->setFocus();
+    QTest::keyClicks(sendField->editor(), "!touch x");
+    EXPECT_EQ(sendField->findChild<QWidget*>("promptNotice"), nullptr) << "nothing is typed at the prompt";
+    press(Qt::Key_Return);
+    ASSERT_EQ(answers["q1"].size(), 1u);
+    EXPECT_EQ(
+        nlohmann::json::parse(answers["q1"][0])["hookSpecificOutput"]["decision"]["updatedInput"]["answers"],
+        (nlohmann::json{{"Which?", "!touch x"}}));
+
+    request("p1", "ExitPlanMode", {{"plan", "# Plan"}});
+    QApplication::processEvents();
+    view->select(SidebarItem::request("p1"));
+    QApplication::processEvents();
+    sendField = view->detail()->findChild<SendTextField*>();
+    ASSERT_NE(sendField, nullptr);
+    sendField->editor()->setFocus();
+    QTest::keyClicks(sendField->editor(), "!touch x");
+    press(Qt::Key_Return);
+    ASSERT_EQ(answers["p1"].size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(answers["p1"][0])["hookSpecificOutput"]["decision"]["message"],
+              "!touch x");
+    EXPECT_TRUE(terminal.empty());
 }
 
 TEST_F(PanelViewsTest, DeletingARowThatIsNotSelectedKeepsTheSelection) {

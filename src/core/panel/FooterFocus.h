@@ -20,8 +20,12 @@ public:
     };
 
     FooterButton localFocused() const { return localFocused_; }
-    // A parent that drives the focus imposes it; otherwise the footer's own shows.
-    FooterButton effectiveFocus(std::optional<FooterButton> imposed) const { return imposed.value_or(localFocused_); }
+    // The button drawn as focused. A standalone footer shows its own focus. Under a detail that
+    // drives the keyboard, the footer shows only what the detail imposes, and nothing while the
+    // focus is on the detail's own buttons: one button looks chosen, never two.
+    std::optional<FooterButton> shownFocus(bool standalone, std::optional<FooterButton> imposed) const {
+        return standalone ? std::optional<FooterButton>(localFocused_) : imposed;
+    }
     static Action actionOf(FooterButton button) {
         return button == FooterButton::dismiss ? Action::dismiss : Action::openInTerminal;
     }

@@ -34,8 +34,11 @@ DetailCommand commandFor(ActionButton button) {
 }  // namespace
 
 RequestDetailState::RequestDetailState(const PendingRequest& request) : ring_(ringFor(hasSuggestions(request))) {
+    // Return allows this once, as Claude Code's own dialog does. A proposed rule comes with nearly
+    // every request (with every Bash command), so granting it is a choice made on purpose: Right or
+    // a click on Always.
     if (showsDecisionBar(request.toolName))
-        focused_ = hasSuggestions(request) ? ActionButton::allowAlways : ActionButton::allow;
+        focused_ = ActionButton::allow;
 }
 
 std::vector<ActionButton> RequestDetailState::ringFor(bool withSuggestions) {

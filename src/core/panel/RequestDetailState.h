@@ -21,9 +21,9 @@ enum class ActionButton { allow, allowAlways, deny };
 // What the request detail does in answer to a key or a click.
 enum class DetailCommand { none, answerAllow, answerAllowAlways, answerDeny, focusTerminalThenDeny };
 
-// The keyboard state of one request's detail: which decision button Return confirms, or which
-// footer button it activates. Left and Right walk the buttons without wrapping; Down moves into the
-// footer and Up back to Allow. A fresh state is made for every request shown.
+// The keyboard state of one request's detail: which decision button Return confirms (Allow at
+// first), or which footer button it activates. Left and Right walk the buttons without wrapping;
+// Down moves into the footer and Up back to Allow. A fresh state is made for every request shown.
 class RequestDetailState {
 public:
     static constexpr int kTimeoutSeconds = 300;

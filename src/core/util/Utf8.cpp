@@ -69,6 +69,23 @@ std::string Utf8::sanitized(std::string_view bytes) {
     return out;
 }
 
+char32_t Utf8::decodeAt(std::string_view text, std::size_t& position) {
+    const std::size_t length = sequenceLength(text, position);
+    if (length == 0) {
+        ++position;
+        return 0xFFFD;
+    }
+    const auto lead = static_cast<std::uint8_t>(text[position]);
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? (lead & 0x1F)
+                 : length == 3 ? (lead & 0x0F)
+                               : (lead & 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<std::uint8_t>(text[position + k]) & 0x3F);
+    position += length;
+    return c;
+}
+
 namespace {
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;

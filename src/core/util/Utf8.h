@@ -15,6 +15,9 @@ public:
     static std::size_t codePointCount(std::string_view text);
     // The first `count` characters of `text`.
     static std::string_view firstCodePoints(std::string_view text, std::size_t count);
+    // The character that starts at `position`, which moves past it; a byte that starts no
+    // well-formed sequence is read as U+FFFD, one byte long.
+    static char32_t decodeAt(std::string_view text, std::size_t& position);
 };
 
 }  // namespace kestrine

@@ -72,7 +72,9 @@ bool DetailFooterView::handleKey(PanelKey key) {
     return outcome.consumed;
 }
 
-void DetailFooterView::activate() { perform(FooterFocus::actionOf(effectiveFocus())); }
+void DetailFooterView::activate() {
+    if (const auto focused = effectiveFocus()) perform(FooterFocus::actionOf(*focused));
+}
 
 void DetailFooterView::perform(FooterFocus::Action action) {
     // The callbacks may delete this footer with its detail; copies outlive it.
@@ -84,7 +86,7 @@ void DetailFooterView::perform(FooterFocus::Action action) {
 }
 
 void DetailFooterView::refreshOutline() {
-    const FooterButton focused = effectiveFocus();
+    const std::optional<FooterButton> focused = effectiveFocus();
     dismissRing_->setOutline(
         [focused] { return focused == FooterButton::dismiss ? Theme::color(NamedColor::accent) : QColor(Qt::transparent); },
         2);

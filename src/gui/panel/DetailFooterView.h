@@ -13,8 +13,9 @@ namespace kestrine {
 class RoundedBox;
 
 // The bar under every detail: "Dismiss" and "Open in Terminal", the focused one outlined in the
-// accent colour. A detail that drives the keyboard itself imposes the focus; a standalone footer
-// (under a notification) keeps its own and answers Left, Right and Return through handleKey.
+// accent colour. A detail that drives the keyboard itself imposes the focus, or none while its own
+// buttons have it; a standalone footer (under a notification) keeps its own and answers Left, Right
+// and Return through handleKey.
 class DetailFooterView : public QWidget {
     Q_OBJECT
 
@@ -24,7 +25,8 @@ public:
 
     bool isStandalone() const { return standalone_; }
     void setImposedFocus(std::optional<FooterButton> focus);
-    FooterButton effectiveFocus() const { return focus_.effectiveFocus(imposed_); }
+    // Nothing when the detail above has the focus.
+    std::optional<FooterButton> effectiveFocus() const { return focus_.shownFocus(standalone_, imposed_); }
     // Only a standalone footer acts on keys; gives whether the key was used.
     bool handleKey(PanelKey key);
     void activate();

@@ -6,11 +6,12 @@
 
 namespace kestrine {
 
-FollowUpActionView::FollowUpActionView(std::function<void(const std::string&)> onSend, QWidget* parent)
+FollowUpActionView::FollowUpActionView(std::function<void(const std::string&)> onSend, std::string cwd,
+                                       QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SendTextField("Type your follow-up...", std::move(onSend)));
+    column->addWidget(new SendTextField("Type your follow-up...", std::move(onSend), std::move(cwd)));
 }
 
 }  // namespace kestrine

@@ -6,12 +6,14 @@
 
 namespace kestrine {
 
-// The follow-up field under a finished task.
+// The follow-up field under a finished task; what it sends is typed at the prompt of the agent
+// working in `cwd`.
 class FollowUpActionView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FollowUpActionView(std::function<void(const std::string&)> onSend, QWidget* parent = nullptr);
+    FollowUpActionView(std::function<void(const std::string&)> onSend, std::string cwd,
+                       QWidget* parent = nullptr);
 };
 
 }  // namespace kestrine

@@ -55,7 +55,8 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
 
     const NotificationDetailContent content = NotificationDetailContent::of(entry_);
     const auto send = [this](const std::string& text) { this->send(text); };
-    if (content.showsFollowUp) lines->addWidget(new FollowUpActionView(send));
+    if (content.showsFollowUp)
+        lines->addWidget(new FollowUpActionView(send, entry_.cwd));
     if (content.showsConversation) lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
     switch (content.reply) {
         case NotificationDetailContent::Reply::questions:

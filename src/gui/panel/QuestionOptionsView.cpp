@@ -183,7 +183,10 @@ void QuestionOptionsView::refreshField() {
         actions_.sendFreeText(form_.freeTextAnswer(text, cwd_), sessionId_, cwd_, transcriptPath_, callbacks_.onSend,
                               callbacks_.onDismiss);
     };
-    field_ = new SendTextField(QString::fromStdString(QuestionForm::placeholder(wanted)), send);
+    // Without a hook or a picker to take it, the answer is typed at the agent's prompt.
+    const bool typedAtPrompt = !callbacks_.onAnswers && !callbacks_.onSteps;
+    field_ = new SendTextField(QString::fromStdString(QuestionForm::placeholder(wanted)), send,
+                               typedAtPrompt ? std::optional<std::string>(cwd_) : std::nullopt);
     fieldSlot_->addWidget(field_);
     if (wanted == QuestionForm::Field::freeText) field_->setFocus();
 }

@@ -9,7 +9,8 @@ namespace kestrine {
 struct NotificationEntry;
 class BodyStyleSettings;
 
-// A notification's message in the user's body style above the reply field.
+// A notification's message in the user's body style above the reply field, whose text is typed at
+// the prompt of the entry's agent.
 class TextInputView : public QWidget {
     Q_OBJECT
 

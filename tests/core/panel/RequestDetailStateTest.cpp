@@ -34,7 +34,14 @@ struct KeyRun {
 TEST(RequestDetailStateTest, KeysMoveTheFocusAndReturnAnswers) {
     const std::vector<KeyRun> table = {
         {"starts on Allow; Return allows", "Bash", false, {K::returnKey}, "Allow", C::answerAllow},
-        {"starts on Always with suggestions", "Bash", true, {K::returnKey}, "Always", C::answerAllowAlways},
+        // A proposed rule is granted only on purpose: Return still allows this once.
+        {"starts on Allow with suggestions too", "Bash", true, {K::returnKey}, "Allow", C::answerAllow},
+        {"Right reaches Always; Return grants it",
+         "Bash",
+         true,
+         {K::right, K::returnKey},
+         "Always",
+         C::answerAllowAlways},
         {"Left walks to Deny and stops there", "Bash", true, {K::left, K::left, K::left}, "Deny", C::none},
         {"Right stops at the last button", "Bash", false, {K::right, K::right}, "Allow", C::none},
         {"Left then Return denies", "Bash", false, {K::left, K::returnKey}, "Deny", C::answerDeny},
