@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "core/util/ProcNetTcp.h"
 
 namespace kestrine {
 namespace fs = std::filesystem;
@@ -113,30 +113,16 @@ std::string withoutTrailingNewline(std::string text) {
     return text;
 }
 
-// An endpoint as /proc/net/tcp and tcp6 print it: each 32-bit word of the address as the machine
-// stores it, in %08X, then the port in %04X. Sets `v6` to the family of the address.
-std::optional<std::string> procEndpoint(const std::string& address, unsigned short port, bool& v6) {
-    unsigned char bytes[16] = {};
-    int words = 0;
-    if (::inet_pton(AF_INET, address.c_str(), bytes) == 1) {
-        words = 1;
-        v6 = false;
-    } else if (::inet_pton(AF_INET6, address.c_str(), bytes) == 1) {
-        words = 4;
-        v6 = true;
-    } else {
-        return std::nullopt;
-    }
-    std::string text;
-    char hex[16];
-    for (int i = 0; i < words; ++i) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, bytes + 4 * i, sizeof word);
-        std::snprintf(hex, sizeof hex, "%08X", word);
-        text += hex;
-    }
-    std::snprintf(hex, sizeof hex, ":%04X", port);
-    return text + hex;
+// An address and port as the socket tables hold them.
+std::optional<ProcNetTcp::Endpoint> tableEndpoint(const std::string& address, unsigned short port) {
+    ProcNetTcp::Endpoint endpoint;
+    endpoint.port = port;
+    if (::inet_pton(AF_INET, address.c_str(), endpoint.address.data()) == 1)
+        return endpoint;
+    endpoint.v6 = true;
+    if (::inet_pton(AF_INET6, address.c_str(), endpoint.address.data()) == 1)
+        return endpoint;
+    return std::nullopt;
 }
 
 bool ownedByUser(const fs::path& path) {
@@ -190,28 +176,19 @@ std::vector<ProcessInspector::Process> ProcProcessInspector::processesOn(const s
 }
 
 std::optional<int> ProcProcessInspector::processAtOtherEnd(const Connection& connection) const {
-    bool v6 = false, localV6 = false;
-    const auto peer = procEndpoint(connection.peerAddress, connection.peerPort, v6);
-    const auto local = procEndpoint(connection.localAddress, connection.localPort, localV6);
-    if (!peer || !local || v6 != localV6)
+    const auto peer = tableEndpoint(connection.peerAddress, connection.peerPort);
+    const auto local = tableEndpoint(connection.localAddress, connection.localPort);
+    if (!peer || !local || peer->v6 != local->v6)
         return std::nullopt;
     // The other end's socket is the one whose own address is our peer's and whose remote is us.
-    std::istringstream table(readFile(v6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
-    std::string line, inode;
-    std::getline(table, line);  // the header
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, ownAddress, remoteAddress, state, queues, timer, retransmits, uid, timeout;
-        if (!(fields >> slot >> ownAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode)) {
-            continue;
-        }
-        if (ownAddress != *peer || remoteAddress != *local)
+    for (const ProcNetTcp::Row& row :
+         ProcNetTcp::parse(readFile(peer->v6 ? "/proc/net/tcp6" : "/proc/net/tcp"))) {
+        if (row.local != *peer || row.remote != *local)
             continue;
         // Another user's process is never trusted to say where an agent runs.
-        if (uid != std::to_string(::getuid()) || inode == "0")
+        if (row.uid != ::getuid() || row.inode == 0)
             return std::nullopt;
-        return ownerOf("socket:[" + inode + "]");
+        return ownerOf("socket:[" + std::to_string(row.inode) + "]");
     }
     return std::nullopt;
 }
