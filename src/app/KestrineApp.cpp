@@ -10,6 +10,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/HookPort.h"
 #include "core/shell/DesktopNotifier.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/terminal/AgentIdentityReader.h"
@@ -61,6 +62,7 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
         buildShell();
 
     HookServer::Options options;
+    options.port = HookPort::current();
     options.listeningSockets = std::move(listeningSockets);
     if (const Status token = HookToken::loadOrCreate(&options.connection.token); !token) {
         // Without a token no hook can be accepted; the health check still tells other copies we run.
@@ -72,7 +74,7 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
             const ProcessInspector::Connection& connection) { return reader->identify(connection); };
     // Other users may connect too: each is held to a small share, kept apart by its user.
     options.peerUser = PlatformFactory::makePeerUserLookup();
-    launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, options);
+    launcher_ = std::make_unique<ServerLauncher>(*store_, mainQueue_, clock_, http_, listeners_, options);
     launcher_->start();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { launcher_->stop(); });
 }
@@ -125,15 +127,19 @@ void KestrineApp::buildShell() {
     // The shortcut and `kestrine toggle` open and close the panel the way a tray click does.
     shortcut_->onTrigger = [this] { shell_->togglePanel(); };
     store_->onTogglePanel = [this] { shell_->togglePanel(); };
+    // A copy started by hand while we run hands over to us and exits.
+    store_->onShowPanel = [this] { showPanel(); };
     shortcut_->start();
 
     notifier_ = std::make_unique<DesktopNotifier>(*store_, *actions_, AppDefaults::shared(), *banners_);
-    notifier_->onShowPanel = [this] {
-        if (shell_->isPanelOpen())
-            shell_->activatePanel();
-        else
-            shell_->togglePanel();
-    };
+    notifier_->onShowPanel = [this] { showPanel(); };
+}
+
+void KestrineApp::showPanel() {
+    if (shell_->isPanelOpen())
+        shell_->activatePanel();
+    else
+        shell_->togglePanel();
 }
 
 KestrineApp::~KestrineApp() {

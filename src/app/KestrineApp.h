@@ -12,6 +12,7 @@
 #include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
 #include "core/util/Clock.h"
+#include "core/util/ProcListenerTable.h"
 #include "gui/QtMainQueue.h"
 #include "gui/style/AppearanceController.h"
 #include "net/CurlHttpClient.h"
@@ -43,6 +44,8 @@ public:
 
 private:
     void buildShell();
+    // Opens the panel, or brings it to the front when it is open.
+    void showPanel();
     // A newer release found by the launch or periodic check becomes the panel's banner; no answer
     // leaves a banner already there.
     void checkForUpdate();
@@ -52,14 +55,15 @@ private:
     CurlHttpClient http_;
     std::shared_ptr<SoundPlayer> sounds_;
     UpdateChecker updates_;
-    ManualUpdateCheck manualUpdateCheck_;  // the tray's "Check for Updates..."
+    ManualUpdateCheck manualUpdateCheck_;         // the tray's "Check for Updates..."
     std::unique_ptr<UpdateInstaller> installer_;  // what the panel's update banner installs with
     std::unique_ptr<WhatsNew> whatsNew_;          // the panel's What's New sheet, from the bundled changelog
     AppearanceController appearance_;
     std::unique_ptr<RequestStore> store_;
     QTimer sessionCleanup_;
     QTimer updateChecks_;
-    bool startedOnHook_ = false;  // the service manager handed us the hook address
+    bool startedOnHook_ = false;   // the service manager handed us the hook address
+    ProcListenerTable listeners_;  // who listens on the hook port, for the launcher
     std::unique_ptr<ServerLauncher> launcher_;
     std::unique_ptr<PanelActions> actions_;
     std::unique_ptr<SettingsWindowController> settings_;

@@ -125,8 +125,7 @@ void HookConnection::onBody(beast::error_code error) {
         self->onServerThread([self, reply = std::move(reply)] { self->send(reply); });
     };
     try {
-        // Only hooks come from an agent; the panel toggle comes from our own command line.
-        if (HookRoutes::requiresToken(route_) && route_ != HookRoutes::Route::panelToggle)
+        if (HookRoutes::comesFromAgent(route_))
             exchange.agent = agentLookup();
         routes_.handle(route_, parser_->release().body(), std::move(exchange));
     } catch (const std::exception& error) {

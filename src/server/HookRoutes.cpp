@@ -48,6 +48,7 @@ std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::
     if (path == "/hooks/session-end") return Route::sessionEnd;
     if (path == "/hooks/pre-tool-use") return Route::preToolUse;
     if (path == "/panel/toggle") return Route::panelToggle;
+    if (path == "/panel/show") return Route::panelShow;
     return std::nullopt;
 }
 
@@ -71,6 +72,8 @@ void HookRoutes::handle(Route route, std::string body, Exchange exchange) const 
             return preToolUse(body, std::move(exchange));
         case Route::panelToggle:
             return panelToggle(std::move(exchange));
+        case Route::panelShow:
+            return panelShow(std::move(exchange));
         case Route::health:
             return exchange.reply({200, "application/json", R"({"status":"ok"})"});
     }
@@ -271,6 +274,16 @@ void HookRoutes::panelToggle(Exchange exchange) const {
     RequestStore& store = store_;
     mainQueue_.post([&store] {
         if (store.onTogglePanel) store.onTogglePanel();
+    });
+    exchange.reply(emptyOk);
+}
+
+// A copy started by hand hands over to us: the panel comes up, or to the front when it is open.
+void HookRoutes::panelShow(Exchange exchange) const {
+    RequestStore& store = store_;
+    mainQueue_.post([&store] {
+        if (store.onShowPanel)
+            store.onShowPanel();
     });
     exchange.reply(emptyOk);
 }

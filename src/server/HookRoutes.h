@@ -35,6 +35,7 @@ public:
         sessionEnd,
         preToolUse,
         panelToggle,
+        panelShow,
         health
     };
 
@@ -61,6 +62,10 @@ public:
     // Hook routes and the panel toggle answer only senders that carry the per-user token; the health
     // check answers anyone.
     static bool requiresToken(Route route) { return route != Route::health; }
+    // Hooks come from an agent; the panel requests from our own command line or a second copy.
+    static bool comesFromAgent(Route route) {
+        return requiresToken(route) && route != Route::panelToggle && route != Route::panelShow;
+    }
 
     // Called when a request's head has arrived, before its body is collected.
     void begin(Route route) const;
@@ -88,6 +93,7 @@ private:
     void sessionEnd(const std::string& body, Exchange exchange) const;
     void preToolUse(const std::string& body, Exchange exchange) const;
     void panelToggle(Exchange exchange) const;
+    void panelShow(Exchange exchange) const;
 
     RequestStore& store_;
     MainQueue& target_;

@@ -10,11 +10,13 @@
 #include "app/ServerLauncher.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/store/RequestStore.h"
+#include "core/util/ProcListenerTable.h"
 #include "net/CurlHttpClient.h"
+#include "support/FakeListenerTable.h"
 #include "support/LogCapture.h"
-#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/StoreEnvironment.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -41,7 +43,15 @@ protected:
 
     test::LogCapture log;
     CurlHttpClient http;
+    ProcListenerTable listeners;
 };
+
+// The port as /proc/net/tcp prints it.
+std::string portHex(unsigned short port) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", port);
+    return hex;
+}
 
 // A port that was free a moment ago.
 unsigned short freePort() {
@@ -52,13 +62,14 @@ unsigned short freePort() {
 
 TEST_F(ServerLauncherTest, ASecondCopyFindsTheFirstAndStartsNoServer) {
     const unsigned short port = freePort();
-    ServerLauncher first(store, queue, queue, http, optionsFor(port));
+    ServerLauncher first(store, queue, queue, http, listeners, optionsFor(port));
     first.start();
     ASSERT_TRUE(eventually([&] { return healthAnswers(port); }));
 
-    ServerLauncher second(store, queue, queue, http, optionsFor(port));
+    ServerLauncher second(store, queue, queue, http, listeners, optionsFor(port));
     second.start();
-    ASSERT_TRUE(eventually([&] { return log.contains("Kestrine is already running on port " + std::to_string(port)); }));
+    ASSERT_TRUE(eventually(
+        [&] { return log.contains("Kestrine is already running on port " + std::to_string(port)); }));
     EXPECT_FALSE(log.contains("HookServer failed"));
     second.stop();
     EXPECT_TRUE(healthAnswers(port)) << "the first copy keeps serving";
@@ -94,13 +105,13 @@ private:
 
 TEST_F(ServerLauncherTest, TheHealthCheckNeverGoesThroughAProxy) {
     const unsigned short port = freePort();
-    ServerLauncher first(store, queue, queue, http, optionsFor(port));
+    ServerLauncher first(store, queue, queue, http, listeners, optionsFor(port));
     first.start();
     ASSERT_TRUE(eventually([&] { return healthAnswers(port); }));
 
     // A proxy that is not there: through it, the running copy could not be seen.
     const ProxyEnvironment proxy("http://127.0.0.1:" + std::to_string(freePort()));
-    ServerLauncher second(store, queue, queue, http, optionsFor(port));
+    ServerLauncher second(store, queue, queue, http, listeners, optionsFor(port));
     second.start();
     ASSERT_TRUE(eventually([&] {
         return log.contains("Kestrine is already running on port " + std::to_string(port)) ||
@@ -128,9 +139,11 @@ TEST_F(ServerLauncherTest, APortTakenBySomethingElseIsReportedAndTheAppCarriesOn
         }
     });
 
-    ServerLauncher launcher(store, queue, queue, http, optionsFor(port));
+    ServerLauncher launcher(store, queue, queue, http, listeners, optionsFor(port));
     launcher.start();
-    EXPECT_TRUE(eventually([&] { return log.contains("HookServer failed: Could not listen on 127.0.0.1:" + std::to_string(port)); }));
+    EXPECT_TRUE(eventually([&] {
+        return log.contains("HookServer failed: Could not listen on 127.0.0.1:" + std::to_string(port));
+    }));
     EXPECT_FALSE(log.contains("already running"));
     launcher.stop();
 
@@ -149,7 +162,8 @@ public:
         return {};
     }
     Response post(const std::string& url, const std::string&,
-                  const std::vector<std::pair<std::string, std::string>>&, std::chrono::milliseconds) override {
+                  const std::vector<std::pair<std::string, std::string>>&,
+                  std::chrono::milliseconds) override {
         urls.push_back(url);
         return {};
     }
@@ -166,12 +180,64 @@ TEST_F(ServerLauncherTest, HandedOverSocketsAreServedWithoutLookingForAnotherCop
     options.listeningSockets = {handed.release()};
     UnreachableHttpClient lookout;
 
-    ServerLauncher launcher(store, queue, queue, lookout, options);
+    ServerLauncher launcher(store, queue, queue, lookout, listeners, options);
     launcher.start();
     EXPECT_TRUE(eventually([&] { return healthAnswers(port); }));
     launcher.stop();
     EXPECT_EQ(lookout.urls, std::vector<std::string>{});
     EXPECT_FALSE(log.contains("HookServer failed"));
+}
+
+// The socket table is the test's: another user listens on the port, though nothing really does.
+TEST_F(ServerLauncherTest, AnotherUsersListenerIsNeverAskedAndNoServerPretendsToRun) {
+    const unsigned short port = freePort();
+    const struct {
+        const char* name;
+        std::string tcp, tcp6;
+        const char* address;
+    } cases[] = {
+        {"on 127.0.0.1", test::FakeListenerTable::row("0100007F", portHex(port), "0A", 65534), "",
+         "127.0.0.1:"},
+        {"on the IPv6 wildcard", "",
+         test::FakeListenerTable::row(std::string(32, '0'), portHex(port), "0A", 65534), "[::]:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeListenerTable table;
+        table.own = 1000;
+        *table.tcp += c.tcp;
+        *table.tcp6 += c.tcp6;
+        UnreachableHttpClient lookout;
+        ServerLauncher launcher(store, queue, queue, lookout, table, optionsFor(port));
+        launcher.start();
+        ASSERT_TRUE(eventually([&] { return store.foreignPortHolder().has_value(); }));
+        launcher.stop();
+        EXPECT_EQ(store.foreignPortHolder()->user, "nobody");
+        EXPECT_EQ(store.foreignPortHolder()->address, c.address + std::to_string(port));
+        EXPECT_TRUE(log.contains("Port " + std::to_string(port) + " is held by user nobody"));
+        EXPECT_EQ(lookout.urls, std::vector<std::string>{}) << "nothing is sent to another user's program";
+        EXPECT_FALSE(healthAnswers(port)) << "no server of ours runs";
+        EXPECT_FALSE(log.contains("already running"));
+        store.setForeignPortHolder(std::nullopt);
+    }
+}
+
+// Ours can take 127.0.0.1 while another user holds ::1, where hooks sent to "localhost" may go.
+TEST_F(ServerLauncherTest, AnotherUserOnIpv6LoopbackBesideOurServerIsTheSameAlarm) {
+    const unsigned short port = freePort();
+    test::FakeListenerTable table;
+    *table.tcp6 +=
+        test::FakeListenerTable::row("00000000000000000000000001000000", portHex(port), "0A", 65534);
+    UnreachableHttpClient lookout;
+    HookServer::Options options = optionsFor(port);
+    options.alsoIpv6Loopback = false;
+    ServerLauncher launcher(store, queue, queue, lookout, table, options);
+    launcher.start();
+    ASSERT_TRUE(eventually([&] { return store.foreignPortHolder().has_value(); }));
+    EXPECT_EQ(store.foreignPortHolder()->address, "[::1]:" + std::to_string(port));
+    EXPECT_TRUE(eventually([&] { return healthAnswers(port); }))
+        << "our server serves 127.0.0.1 all the same";
+    launcher.stop();
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_P(ServiceCommand, RunsSystemctlForTheUserWithBothSocketUnits) {
         systemctl.answer(kind, status);
     std::ostringstream out, err;
 
-    EXPECT_EQ(runServiceCommand(systemctl.program(), GetParam().args, out, err), GetParam().code);
+    EXPECT_EQ(runServiceCommand(systemctl.program(), GetParam().args, 19485, home.path() / "units", out, err),
+              GetParam().code);
+    EXPECT_FALSE(fs::exists(home.path() / "units")) << "the usual port needs no drop-in";
     EXPECT_EQ(systemctl.calls(), GetParam().calls);
     EXPECT_EQ(out.str(), GetParam().out);
     EXPECT_NE(err.str().find(GetParam().err), std::string::npos) << err.str();
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              0,
              {enable},
-             "Kestrine now starts on the first hook after each login (kestrine.socket).\n",
+             "Kestrine now starts on the first hook after each login (kestrine.socket, port 19485).\n",
              ""},
         // Without the package's units (an unpacked archive), systemctl fails and the user is told.
         Case{"EnableFails",
@@ -126,8 +128,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServiceCommandWithoutSystemd, SaysWhatIsMissing) {
     test::TempHome home;
     std::ostringstream out, err;
-    EXPECT_EQ(runServiceCommand((home.path() / "no-systemctl").string(), {"enable"}, out, err), 1);
+    EXPECT_EQ(runServiceCommand((home.path() / "no-systemctl").string(), {"enable"}, 19485,
+                                home.path() / "units", out, err),
+              1);
     EXPECT_NE(err.str().find("needs systemd"), std::string::npos) << err.str();
+}
+
+// On another port the units' addresses are replaced by drop-ins, which systemd reads again before the
+// sockets move; back on the usual port the drop-ins go.
+TEST(ServiceCommandOnAnotherPort, DropInsMoveBothSocketsAndGoAgainOnTheUsualPort) {
+    test::TempHome home;
+    const FakeSystemctl systemctl(home.path());
+    const fs::path units = home.path() / "systemd" / "user";
+    std::ostringstream out, err;
+
+    ASSERT_EQ(runServiceCommand(systemctl.program(), {"enable"}, 20000, units, out, err), 0) << err.str();
+    EXPECT_EQ(test::fileContents(units / "kestrine.socket.d" / "hook-port.conf"),
+              "# Written by `kestrine service enable` from Kestrine's \"hookPort\" preference.\n"
+              "[Socket]\nListenStream=\nListenStream=127.0.0.1:20000\n");
+    EXPECT_NE(test::fileContents(units / "kestrine-ipv6.socket.d" / "hook-port.conf")
+                  .find("\nListenStream=\nListenStream=[::1]:20000\n"),
+              std::string::npos);
+    const std::vector<std::string> moved = {"--user daemon-reload", enable,
+                                            "--user restart kestrine.socket kestrine-ipv6.socket"};
+    EXPECT_EQ(systemctl.calls(), moved);
+    EXPECT_NE(out.str().find("port 20000"), std::string::npos);
+
+    // Enabled again on the same port: nothing to read again, nothing to move.
+    ASSERT_EQ(runServiceCommand(systemctl.program(), {"enable"}, 20000, units, out, err), 0);
+    EXPECT_EQ(systemctl.calls().size(), moved.size() + 1);
+    EXPECT_EQ(systemctl.calls().back(), enable);
+
+    ASSERT_EQ(runServiceCommand(systemctl.program(), {"enable"}, 19485, units, out, err), 0);
+    EXPECT_FALSE(fs::exists(units / "kestrine.socket.d"));
+    EXPECT_FALSE(fs::exists(units / "kestrine-ipv6.socket.d"));
+    EXPECT_EQ(systemctl.calls().back(), "--user restart kestrine.socket kestrine-ipv6.socket");
+
+    std::ostringstream status;
+    ASSERT_EQ(runServiceCommand(systemctl.program(), {"status"}, 20000, units, status, err), 0);
+    EXPECT_EQ(status.str(), "enabled, listening on 127.0.0.1:20000\n");
 }
 
 }  // namespace

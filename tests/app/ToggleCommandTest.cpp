@@ -10,6 +10,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "core/util/HookToken.h"
+#include "core/util/ProcListenerTable.h"
 #include "net/CurlHttpClient.h"
 #include "server/HookServer.h"
 #include "support/StoreEnvironment.h"
@@ -41,7 +42,8 @@ protected:
 
     // Runs the command on another thread while this one plays the app's main thread.
     int toggle(unsigned short port) {
-        auto exitCode = std::async(std::launch::async, [this, port] { return togglePanel(http, port, err); });
+        auto exitCode =
+            std::async(std::launch::async, [this, port] { return togglePanel(http, listeners, port, err); });
         EXPECT_TRUE(queue.runUntil([&] { return exitCode.wait_for(0s) == std::future_status::ready; }));
         queue.runPending();
         return exitCode.get();
@@ -50,6 +52,7 @@ protected:
     std::optional<HookServer> server;
     std::thread thread;
     CurlHttpClient http;
+    ProcListenerTable listeners;
     std::ostringstream err;
     int toggled = 0;
 };
@@ -83,7 +86,8 @@ TEST_F(ToggleCommandTest, NothingServingMeansKestrineIsNotRunning) {
         boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
         port = probe.local_endpoint().port();
     }
-    EXPECT_EQ(togglePanel(http, port, err), 1);
+    const ProcListenerTable listeners;
+    EXPECT_EQ(togglePanel(http, listeners, port, err), 1);
     EXPECT_EQ(err.str(), "kestrine toggle: Kestrine is not running (nothing answers on 127.0.0.1:" +
                              std::to_string(port) + ")\n");
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in a temporary home: it answers without a display only where it should, serves
-# hooks with the token it created, and a second copy finds the first and starts no server.
+# hooks with the token it created, and a second copy finds the first, starts no server and exits.
 set -euo pipefail
 bin="$1"
 source "$(dirname "$0")/scratch_home.sh"
@@ -44,10 +44,14 @@ grep -q "$token" "$work/first.log" && fail "the token appeared in the output"
 "$bin" hooks install >/dev/null || fail "hooks install"
 grep -q "$token" "$HOME/.claude/settings.json" || fail "installed hooks carry the token"
 
-QT_QPA_PLATFORM=offscreen "$bin" >"$work/second.log" 2>&1 &
-pids+=($!)
-second_found_first() { grep -q "Kestrine is already running on port 19485" "$work/second.log"; }
-eventually second_found_first || fail "the second copy did not find the first: $(cat "$work/second.log")"
+# A second copy hands over to the first and exits at once.
+set +e
+QT_QPA_PLATFORM=offscreen timeout 20 "$bin" >"$work/second.log" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "the second copy ended with $rc: $(cat "$work/second.log")"
+grep -q "Kestrine is already running on port 19485" "$work/second.log" \
+  || fail "the second copy did not find the first: $(cat "$work/second.log")"
 health || fail "the first copy stopped answering"
 grep -q "HookServer failed" "$work/second.log" && fail "the second copy tried to start a server"
 echo "app start-up: all checks passed"

@@ -2,7 +2,8 @@
 # The real program on a virtual display, answered as a person would. Without any tray it says so and
 # the shortcut opens the panel. With a tray: a simulated Claude Code posts a permission request, the
 # tray icon changes, a click opens the panel where it belongs, Return allows, the global shortcut
-# toggles the panel (Num Lock on or off), Escape and an emptied store close the panel. Then the same
+# toggles the panel (Num Lock on or off), a second copy opens the first's panel and exits, Escape and
+# an emptied store close the panel. Then the same
 # program on a D-Bus tray (a StatusNotifierWatcher of our own on a private session bus): the menu's
 # titles as the desktop reads them, Activate toggles the panel, a desktop banner's Allow answers the
 # waiting hook, and Quit ends the program.
@@ -99,6 +100,22 @@ for numlock in off on; do
   eventually panel_closed || fail "the shortcut did not close the panel (Num Lock $numlock)"
 done
 xdotool key Num_Lock
+
+# A second copy started by hand (from the applications menu) while this one runs: before any icon or
+# key grab of its own, it asks the running copy to open its panel, and exits.
+"$bin" >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+second_gone() { ! kill -0 "$second" 2>/dev/null; }
+eventually second_gone || fail "the second copy did not exit"
+set +e; wait "$second"; rc=$?; set -e
+[ "$rc" -eq 0 ] || fail "the second copy exited with $rc"
+grep -qx 'Kestrine is already running on port 19485: its panel is open; this copy exits' "$work/second.log" \
+  || fail "the second copy did not say it handed over"
+grep -q 'RegisterEventHotKey\|system tray' "$work/second.log" && fail "the second copy set up a shortcut or tray item"
+eventually panel_open || fail "the running copy's panel did not open"
+xdotool key ctrl+shift+b
+eventually panel_closed || fail "the shortcut no longer reaches the running copy"
 
 hook stop '{"session_id":"s2","cwd":"/work/site","last_assistant_message":"Done."}' "$work/stop"
 eventually test -f "$work/stop"

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
@@ -19,6 +20,7 @@
 #include "gui/panel/HeaderView.h"
 #include "gui/panel/NotificationDetailView.h"
 #include "gui/panel/PanelKeyFilter.h"
+#include "gui/panel/PortAlarmView.h"
 #include "gui/panel/QuestionOptionsView.h"
 #include "gui/panel/RenameableTitleView.h"
 #include "gui/panel/RequestDetailView.h"
@@ -152,6 +154,35 @@ TEST_F(PanelViewsTest, EachStateShowsItsViews) {
     EXPECT_TRUE(shown->decisionButton(ActionButton::allow)->property("highlighted").toBool());
     EXPECT_FALSE(shown->decisionButton(ActionButton::allowAlways)->property("highlighted").toBool());
     EXPECT_EQ(panel.header()->badgeText(), "2 pending");
+}
+
+// Found before the panel was built, or after: either way the card leads the panel and stays.
+TEST_F(PanelViewsTest, AnotherUserOnTheHookPortIsACardAtTheTopThatStays) {
+    PortHolder holder;
+    holder.kind = PortHolder::Kind::otherUser;
+    holder.port = 19485;
+    holder.user = "nobody";
+    holder.address = "127.0.0.1:19485";
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "found before the panel" : "found while it is open");
+        store.setForeignPortHolder(std::nullopt);
+        if (before)
+            store.setForeignPortHolder(holder);
+        show();
+        if (!before) {
+            EXPECT_EQ(view->portAlarm(), nullptr);
+            store.setForeignPortHolder(holder);
+            QApplication::processEvents();  // a widget added to a shown layout shows from the event loop
+        }
+        ASSERT_NE(view->portAlarm(), nullptr);
+        EXPECT_EQ(view->bannerSlot()->itemAt(0)->widget(), view->portAlarm()) << "above an update banner";
+        EXPECT_EQ(view->portAlarm()->headline(), "Port 19485 is held by user nobody");
+        EXPECT_TRUE(view->portAlarm()->explanation().contains("listens on 127.0.0.1:19485"));
+        EXPECT_TRUE(view->portAlarm()->explanation().contains("Hook port"));
+        store.addNotification(NotificationEntry{"n", "s", "/w", "idle_prompt", "x", "", "", queue.now()});
+        EXPECT_TRUE(view->portAlarm()->isVisibleTo(view.get()));
+        store.removeNotification("n");
+    }
 }
 
 TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {

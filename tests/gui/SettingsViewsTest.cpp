@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -173,6 +174,27 @@ TEST_F(SettingsViewsTest, HookInstallAsksFirstShowsFailureThenSuccessForThreeSec
     EXPECT_EQ(tab()->findChild<QMessageBox*>("confirmation"), nullptr);
     EXPECT_FALSE(HookInstaller::isInstalled());
     EXPECT_EQ(status("hooksSection"), "Hooks not installed");
+}
+
+TEST_F(SettingsViewsTest, TheHookPortIsAPreferenceAndInstalledHooksMoveWithIt) {
+    ASSERT_TRUE(HookInstaller::install(19485).ok());
+    open(0);
+    auto* port = child<QSpinBox>("hookPort");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->value(), 19485);
+    EXPECT_EQ(status("hooksSection"), "Hooks installed");
+
+    port->setValue(20000);
+    EXPECT_EQ(defaults.integerValue("hookPort"), 20000);
+    EXPECT_EQ(HookInstaller::state(20000), HookInstaller::State::current);
+    EXPECT_EQ(home.read(".claude/settings.json").find("19485"), std::string::npos) << "no entry left behind";
+    EXPECT_EQ(status("hooksSection"), "Hooks installed");
+
+    // Removed: only the preference follows the field.
+    button("Remove Hooks")->click();
+    port->setValue(20100);
+    EXPECT_EQ(defaults.integerValue("hookPort"), 20100);
+    EXPECT_EQ(HookInstaller::state(20100), HookInstaller::State::absent);
 }
 
 TEST_F(SettingsViewsTest, FailedAutoModeChangePutsTheSwitchBack) {

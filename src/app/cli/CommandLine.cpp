@@ -26,7 +26,7 @@ void CommandLine::printHelp(std::ostream& out) {
     out << "Kestrine " << AppVersion::version << " — a tray companion for Claude Code.\n"
         << "\n"
         << "Usage:\n"
-        << "  kestrine                 start the app and its hook server on 127.0.0.1:19485\n"
+        << "  kestrine                 start the app and its hook server on 127.0.0.1:19485 (hookPort)\n"
         << "  kestrine --version       print the version\n"
         << "  kestrine --help          print this help\n";
     for (const Command& command : commands()) {

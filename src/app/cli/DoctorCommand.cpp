@@ -7,8 +7,10 @@
 #include <memory>
 #include <sstream>
 
+#include "core/prefs/HookPort.h"
 #include "core/terminal/ProcProcessInspector.h"
 #include "core/terminal/TmuxBackend.h"
+#include "core/util/ProcListenerTable.h"
 #include "net/CurlHttpClient.h"
 
 namespace kestrine {
@@ -36,9 +38,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     Doctor::Machine machine;
     machine.installed = onPath;
-    machine.serverAnswers = [] {
+    machine.port = HookPort::current();
+    machine.portHolder = [port = machine.port] { return PortHolder::examine(ProcListenerTable(), port); };
+    machine.serverAnswers = [port = machine.port] {
         CurlHttpClient http;
-        return http.get("http://127.0.0.1:19485/health", std::chrono::seconds(2)).status == 200;
+        return http.get("http://127.0.0.1:" + std::to_string(port) + "/health", std::chrono::seconds(2))
+                   .status == 200;
     };
     machine.tmuxServers = [] {
         const TmuxBackend tmux(TmuxBackend::defaultSocketFolders(), std::make_shared<ProcProcessInspector>());
@@ -71,7 +76,8 @@ int printFindings(const std::vector<Doctor::Finding>& findings, std::ostream& ou
 }
 
 Command makeDoctorCommand() {
-    return {"doctor", "doctor", "check what Kestrine can reach on this machine, and how to fix the rest", run};
+    return {"doctor", "doctor", "check what Kestrine can reach on this machine, and how to fix the rest",
+            run};
 }
 
 }  // namespace kestrine

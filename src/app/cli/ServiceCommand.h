@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@ namespace kestrine {
 // hook address while Kestrine is not running and start it on the first hook.
 Command makeServiceCommand();
 
-// The command's work, with the systemctl program to run (a name looked up in $PATH, or a path).
-int runServiceCommand(const std::string& systemctl, const std::vector<std::string>& args, std::ostream& out,
-                      std::ostream& err);
+// The command's work, with the systemctl program to run (a name looked up in $PATH, or a path), the
+// hook port, and the user's unit folder (~/.config/systemd/user), where a port other than the usual
+// one goes as drop-ins that replace the units' addresses.
+int runServiceCommand(const std::string& systemctl, const std::vector<std::string>& args, unsigned short port,
+                      const std::filesystem::path& unitFolder, std::ostream& out, std::ostream& err);
 
 }  // namespace kestrine

@@ -1,17 +1,14 @@
 #include "app/cli/ToggleCommand.h"
 
-#include <chrono>
 #include <string>
 
-#include "core/util/HookToken.h"
-#include "core/util/HttpClient.h"
+#include "app/cli/RunningApp.h"
+#include "core/prefs/HookPort.h"
+#include "core/util/ProcListenerTable.h"
 #include "net/CurlHttpClient.h"
 
 namespace kestrine {
 namespace {
-
-// Where the app serves its hooks.
-constexpr unsigned short appPort = 19485;
 
 int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
     if (!args.empty()) {
@@ -19,22 +16,39 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
         return 2;
     }
     CurlHttpClient http;
-    return togglePanel(http, appPort, err);
+    const ProcListenerTable table;
+    return togglePanel(http, table, HookPort::current(), err);
 }
 
 }  // namespace
 
-int togglePanel(HttpClient& http, unsigned short port, std::ostream& err) {
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+int togglePanel(HttpClient& http, const ListenerTable& table, unsigned short port, std::ostream& err) {
     // The running app accepts the request only with the token it shares with our hook entries, so
-    // nothing but the user's own programs can open the panel.
-    std::string token;
-    if (const Status loaded = HookToken::loadOrCreate(&token); !loaded) {
-        err << "kestrine toggle: " << loaded.message() << "\n";
+    // nothing but the user's own programs can open the panel; and the token goes to no one else.
+    const RunningApp app(http, table, port);
+    const RunningApp::Answer answer = app.post("/panel/toggle");
+    const std::string address = app.address();
+    switch (answer.holder.kind) {
+        case PortHolder::Kind::otherUser:
+            err << "kestrine toggle: " << answer.holder.headline() << " (a program listening on "
+                << answer.holder.address << "), not by your Kestrine; your hook token was not sent. "
+                << "Choose another Hook port in Kestrine's Settings > General\n";
+            return 1;
+        case PortHolder::Kind::unknown:
+            err << "kestrine toggle: cannot read /proc/net/tcp to tell whose program listens on port " << port
+                << "; your hook token was not sent\n";
+            return 1;
+        case PortHolder::Kind::nobody:
+            err << "kestrine toggle: Kestrine is not running (nothing answers on " << address << ")\n";
+            return 1;
+        case PortHolder::Kind::ourUser:
+            break;
+    }
+    if (!answer.response) {
+        err << "kestrine toggle: " << answer.problem << "\n";
         return 1;
     }
-    const auto response = http.post("http://" + address + "/panel/toggle", "",
-                                    {{HookToken::headerName, token}}, std::chrono::seconds(5));
+    const HttpClient::Response& response = *answer.response;
     if (!response.connected) {
         err << "kestrine toggle: Kestrine is not running (nothing answers on " << address << ")\n";
         return 1;

@@ -38,31 +38,77 @@ Doctor::Finding modeFinding(const std::string& mode) {
     if (mode == "default")
         return {topic, Verdict::ok, "default: every tool that needs permission asks in the panel", ""};
     if (mode == "acceptEdits")
-        return {topic, Verdict::ok, "acceptEdits: file edits run without asking; other tools ask in the panel", ""};
+        return {topic, Verdict::ok,
+                "acceptEdits: file edits run without asking; other tools ask in the panel", ""};
     if (mode == "plan")
-        return {topic, Verdict::ok, "plan: the agent plans first; its plan and later tools ask in the panel", ""};
+        return {topic, Verdict::ok, "plan: the agent plans first; its plan and later tools ask in the panel",
+                ""};
     if (mode == "auto")
         return {topic, Verdict::info,
                 "auto: Claude Code decides alone which tools run; those requests never reach the panel", ""};
     if (mode == "bypassPermissions")
-        return {topic, Verdict::needsFix, "bypassPermissions: nothing asks; the panel gets no permission requests",
+        return {topic, Verdict::needsFix,
+                "bypassPermissions: nothing asks; the panel gets no permission requests",
                 "set \"defaultMode\" under \"permissions\" in ~/.claude/settings.json to \"default\""};
     return {topic, Verdict::info, mode + ": a mode this version of Kestrine does not know", ""};
+}
+
+// Only a listener of this user is asked whether it is Kestrine: another user's program on the port
+// would be told nothing, and believed nothing.
+Doctor::Finding serverFinding(const Doctor::Machine& machine) {
+    const std::string topic = "Hook server";
+    const std::string address = "127.0.0.1:" + std::to_string(machine.port);
+    const PortHolder holder = machine.portHolder();
+    switch (holder.kind) {
+        case PortHolder::Kind::otherUser:
+            return {topic, Verdict::needsFix,
+                    holder.headline() + " (a program listening on " + holder.address +
+                        "): hooks and their token would go to it, not to Kestrine",
+                    "choose another Hook port in Kestrine's Settings > General (the preference "
+                    "\"hookPort\"), then "
+                    "restart Kestrine"};
+        case PortHolder::Kind::unknown:
+            return {topic, Verdict::needsFix,
+                    "cannot read /proc/net/tcp to tell whose program listens on port " +
+                        std::to_string(machine.port),
+                    "run kestrine doctor where /proc is mounted and readable"};
+        case PortHolder::Kind::ourUser:
+            if (machine.serverAnswers())
+                return {topic, Verdict::ok, "Kestrine answers on " + address, ""};
+            return {topic, Verdict::needsFix,
+                    "a program of yours listens on port " + std::to_string(machine.port) +
+                        " but does not answer as Kestrine on " + address,
+                    "stop that program, or choose another Hook port in Kestrine's Settings > General"};
+        case PortHolder::Kind::nobody:
+            break;
+    }
+    return {topic, Verdict::needsFix, "nothing answers on " + address,
+            "start Kestrine (run kestrine, or make run in its folder)"};
+}
+
+Doctor::Finding hooksFinding(unsigned short port) {
+    switch (HookInstaller::state(port)) {
+        case HookInstaller::State::current:
+            return {"Hooks", Verdict::ok, "installed in ~/.claude/settings.json with the current token", ""};
+        case HookInstaller::State::outdated:
+            return {
+                "Hooks", Verdict::needsFix,
+                "installed with a token that is no longer the current one, or sending to an address other "
+                "than " +
+                    HookPort::baseAddress(port),
+                "kestrine hooks install"};
+        case HookInstaller::State::absent:
+            break;
+    }
+    return {"Hooks", Verdict::needsFix, "not installed", "kestrine hooks install"};
 }
 
 }  // namespace
 
 std::vector<Doctor::Finding> Doctor::examine(const Machine& machine) {
     std::vector<Finding> findings;
-    findings.push_back(machine.serverAnswers()
-                           ? Finding{"Hook server", Verdict::ok, "Kestrine answers on 127.0.0.1:19485", ""}
-                           : Finding{"Hook server", Verdict::needsFix, "nothing answers on 127.0.0.1:19485",
-                                     "start Kestrine (run kestrine, or make run in its folder)"});
-    findings.push_back(HookInstaller::isInstalled()
-                           ? Finding{"Hooks", Verdict::ok, "installed in ~/.claude/settings.json with the current token", ""}
-                           : Finding{"Hooks", Verdict::needsFix,
-                                     "not installed, or installed with a token that is no longer the current one",
-                                     "kestrine hooks install"});
+    findings.push_back(serverFinding(machine));
+    findings.push_back(hooksFinding(machine.port));
     findings.push_back(modeFinding(permissionMode()));
 
     if (!machine.installed("tmux")) {
@@ -99,17 +145,19 @@ std::vector<Doctor::Finding> Doctor::examine(const Machine& machine) {
                            : Finding{"WezTerm", Verdict::info, "not installed", ""});
 
     if (machine.display) {
-        findings.push_back({"Other terminals", Verdict::ok,
-                            "X11 (" + *machine.display +
-                                "): answers are typed into other terminals' windows (GNOME Terminal, Konsole, xterm, "
-                                "...) once the window has the keyboard",
-                            ""});
+        findings.push_back(
+            {"Other terminals", Verdict::ok,
+             "X11 (" + *machine.display +
+                 "): answers are typed into other terminals' windows (GNOME Terminal, Konsole, xterm, "
+                 "...) once the window has the keyboard",
+             ""});
     } else if (machine.waylandDisplay) {
         findings.push_back({"Other terminals", Verdict::needsFix,
                             "Wayland: one program cannot type into another's window",
                             "run the agent inside tmux, kitty or WezTerm"});
     } else {
-        findings.push_back({"Other terminals", Verdict::info, "no display: only terminals reached without one", ""});
+        findings.push_back(
+            {"Other terminals", Verdict::info, "no display: only terminals reached without one", ""});
     }
     return findings;
 }
@@ -125,7 +173,8 @@ bool Doctor::kittyListens(const std::string& kittyConf) {
         words >> value;
         // A later line overrides an earlier one, as kitty reads them.
         if (key == "allow_remote_control")
-            allowed = value == "yes" || value == "y" || value == "true" || value == "socket" || value == "socket-only";
+            allowed = value == "yes" || value == "y" || value == "true" || value == "socket" ||
+                      value == "socket-only";
         else if (key == "listen_on")
             listening = value.rfind("unix:", 0) == 0;
     }

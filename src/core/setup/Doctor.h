@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/util/PortHolder.h"
+
 namespace kestrine {
 
 // What `kestrine doctor` finds on this machine: whether Kestrine can hear Claude Code and reach each
@@ -25,11 +27,13 @@ public:
     // What the findings are drawn from; current() describes this machine.
     struct Machine {
         std::function<bool(const std::string& program)> installed;  // found on $PATH
-        std::function<bool()> serverAnswers;                        // Kestrine answers its health check
-        std::function<std::size_t()> tmuxServers;                   // the user's running tmux servers
-        std::optional<std::string> display;                         // $DISPLAY
-        std::optional<std::string> waylandDisplay;                  // $WAYLAND_DISPLAY
-        std::filesystem::path kittyConfig;                          // the user's kitty.conf
+        unsigned short port = 19485;                                // the hook port in use
+        std::function<PortHolder()> portHolder;                     // who listens on it
+        std::function<bool()> serverAnswers;       // Kestrine answers its health check; asked only of our own
+        std::function<std::size_t()> tmuxServers;  // the user's running tmux servers
+        std::optional<std::string> display;        // $DISPLAY
+        std::optional<std::string> waylandDisplay;  // $WAYLAND_DISPLAY
+        std::filesystem::path kittyConfig;          // the user's kitty.conf
     };
 
     static std::vector<Finding> examine(const Machine& machine);

@@ -32,8 +32,7 @@ constexpr std::array<HookEvent, 6> events{{
     {"Notification", "permission_prompt|idle_prompt|elicitation_dialog", "/hooks/notification", 10},
 }};
 
-constexpr const char* serverAddress = "http://localhost:19485";
-// Anything posting to our port is ours, whatever the host or path a user wrote by hand.
+// Anything posting to the usual port is ours, whatever the host or path a user wrote by hand.
 constexpr const char* ownershipMark = "19485";
 
 bool isArrayOfObjects(const json& value) {
@@ -41,22 +40,45 @@ bool isArrayOfObjects(const json& value) {
            std::all_of(value.begin(), value.end(), [](const json& e) { return e.is_object(); });
 }
 
-bool isOwnHandler(const json& handler) {
+const std::string* urlOf(const json& handler) {
     const auto url = handler.find("url");
-    return url != handler.end() && url->is_string() &&
-           url->get_ref<const std::string&>().find(ownershipMark) != std::string::npos;
+    return url != handler.end() && url->is_string() ? &url->get_ref<const std::string&>() : nullptr;
 }
 
-bool isOwnGroup(const json& group) {
+// A port moved away from the usual one is no mark on its own ("80" is in many URLs): only a loopback
+// URL on it is ours, and so is a handler that sends our token header, wherever to (written before the
+// port moved again).
+bool isOwnHandler(const json& handler, unsigned short port) {
+    const std::string* url = urlOf(handler);
+    if (!url)
+        return false;
+    if (url->find(ownershipMark) != std::string::npos)
+        return true;
+    if (const auto headers = handler.find("headers");
+        headers != handler.end() && headers->is_object() && headers->contains(HookToken::headerName))
+        return true;
+    const std::string suffix = ":" + std::to_string(port) + "/";
+    for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        if (url->rfind(host + suffix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isOwnGroup(const json& group, unsigned short port) {
     const auto handlers = group.find("hooks");
     return handlers != group.end() && isArrayOfObjects(*handlers) &&
-           std::any_of(handlers->begin(), handlers->end(), isOwnHandler);
+           std::any_of(handlers->begin(), handlers->end(),
+                       [port](const json& handler) { return isOwnHandler(handler, port); });
 }
 
-bool carriesToken(const json& group, const std::string& token) {
+// Whether one of the group's handlers of ours sends `token` to exactly the address install writes.
+bool isCurrent(const json& group, const std::string& token, unsigned short port) {
     const json& handlers = group.at("hooks");
+    const std::string address = HookPort::baseAddress(port) + events.front().route;
     return std::any_of(handlers.begin(), handlers.end(), [&](const json& handler) {
-        if (!isOwnHandler(handler))
+        const std::string* url = urlOf(handler);
+        if (!url || *url != address)
             return false;
         const auto headers = handler.find("headers");
         if (headers == handler.end() || !headers->is_object())
@@ -66,19 +88,19 @@ bool carriesToken(const json& group, const std::string& token) {
     });
 }
 
-json withoutOwnGroups(const json& groups) {
+json withoutOwnGroups(const json& groups, unsigned short port) {
     json kept = json::array();
     for (const json& group : groups) {
-        if (!isOwnGroup(group))
+        if (!isOwnGroup(group, port))
             kept.push_back(group);
     }
     return kept;
 }
 
-json ownGroup(const HookEvent& event, const std::string& token) {
+json ownGroup(const HookEvent& event, const std::string& token, unsigned short port) {
     const json handler = {
         {"type", "http"},
-        {"url", std::string(serverAddress) + event.route},
+        {"url", HookPort::baseAddress(port) + event.route},
         {"timeout", event.timeout},
         {"headers", {{HookToken::headerName, token}}},
     };
@@ -87,7 +109,7 @@ json ownGroup(const HookEvent& event, const std::string& token) {
 
 }  // namespace
 
-Status HookInstaller::install() {
+Status HookInstaller::install(unsigned short port) {
     const ClaudeSettingsFile file = ClaudeSettingsFile::user();
     std::optional<json> settings;
     if (Status read = file.read(&settings); !read)
@@ -100,16 +122,16 @@ Status HookInstaller::install() {
     json hooks = root.contains("hooks") && root["hooks"].is_object() ? root["hooks"] : json::object();
     for (const HookEvent& event : events) {
         json groups = hooks.contains(event.key) && isArrayOfObjects(hooks[event.key])
-                          ? withoutOwnGroups(hooks[event.key])
+                          ? withoutOwnGroups(hooks[event.key], port)
                           : json::array();
-        groups.push_back(ownGroup(event, token));
+        groups.push_back(ownGroup(event, token, port));
         hooks[event.key] = std::move(groups);
     }
     root["hooks"] = std::move(hooks);
     return file.write(root);
 }
 
-Status HookInstaller::uninstall() {
+Status HookInstaller::uninstall(unsigned short port) {
     const ClaudeSettingsFile file = ClaudeSettingsFile::user();
     std::optional<json> settings;
     if (Status read = file.read(&settings); !read)
@@ -126,7 +148,7 @@ Status HookInstaller::uninstall() {
         const auto groups = hooks.find(event.key);
         if (groups == hooks.end() || !isArrayOfObjects(*groups))
             continue;
-        json kept = withoutOwnGroups(*groups);
+        json kept = withoutOwnGroups(*groups, port);
         if (kept.empty()) {
             hooks.erase(groups);
         } else {
@@ -138,23 +160,26 @@ Status HookInstaller::uninstall() {
     return file.write(root);
 }
 
-bool HookInstaller::isInstalled() {
+HookInstaller::State HookInstaller::state(unsigned short port) {
     const std::optional<json> settings = ClaudeSettingsFile::user().readIfValid();
     if (!settings)
-        return false;
+        return State::absent;
     const auto hooks = settings->find("hooks");
     if (hooks == settings->end() || !hooks->is_object())
-        return false;
+        return State::absent;
     const auto groups = hooks->find("PermissionRequest");
     if (groups == hooks->end() || !isArrayOfObjects(*groups))
-        return false;
+        return State::absent;
+    const auto ours = [port](const json& group) { return isOwnGroup(group, port); };
+    if (std::none_of(groups->begin(), groups->end(), ours))
+        return State::absent;
 
     // Only read: a status check creates no token file and repairs no mode.
     const std::optional<std::string> token = HookToken::load();
-    if (!token)
-        return false;
-    return std::any_of(groups->begin(), groups->end(),
-                       [&](const json& group) { return isOwnGroup(group) && carriesToken(group, *token); });
+    const bool current = token && std::any_of(groups->begin(), groups->end(), [&](const json& group) {
+                             return ours(group) && isCurrent(group, *token, port);
+                         });
+    return current ? State::current : State::outdated;
 }
 
 }  // namespace kestrine

@@ -5,13 +5,20 @@
 namespace kestrine {
 
 std::string StatusItemModel::iconSymbol(bool isMuted, std::size_t badgeCount) {
-    if (isMuted) return "bell.slash.fill";
+    if (isMuted)
+        return "bell.slash.fill";
     return badgeCount > 0 ? "bell.badge.fill" : "bell.fill";
 }
 
-std::vector<StatusItemModel::MenuEntry> StatusItemModel::menu(bool isMuted) {
+std::vector<StatusItemModel::MenuEntry> StatusItemModel::menu(
+    bool isMuted, const std::optional<PortHolder>& foreignPortHolder) {
+    std::vector<MenuEntry> entries;
+    if (foreignPortHolder) {
+        entries.push_back({Action::showPortProblem, foreignPortHolder->headline() + "...", ""});
+        entries.push_back({Action::separator, "", ""});
+    }
     // Three full stops, not an ellipsis character, as everywhere else in the program's texts.
-    return {
+    const std::vector<MenuEntry> usual = {
         {Action::toggleMute, isMuted ? "Unmute" : "Mute", ""},
         {Action::openSettings, "Settings...", "Ctrl+,"},
         {Action::showWhatsNew, "What's New", ""},
@@ -21,12 +28,21 @@ std::vector<StatusItemModel::MenuEntry> StatusItemModel::menu(bool isMuted) {
         {Action::separator, "", ""},
         {Action::quit, "Quit Kestrine", "Ctrl+Q"},
     };
+    entries.insert(entries.end(), usual.begin(), usual.end());
+    return entries;
 }
 
-std::string StatusItemModel::aboutText(const std::string& shortcutDescription) {
+std::string StatusItemModel::toolTip(const std::optional<PortHolder>& foreignPortHolder) {
+    if (!foreignPortHolder)
+        return title;
+    return std::string(title) + ": " + foreignPortHolder->headline() + " (" + foreignPortHolder->address +
+           "), not by Kestrine";
+}
+
+std::string StatusItemModel::aboutText(const std::string& shortcutDescription, unsigned short port) {
     return std::string("Menu bar app for Claude Code permission requests and notifications.\n\nVersion ") +
-           AppVersion::version + " (" + std::to_string(AppVersion::build) + ")\nShortcut: " + shortcutDescription +
-           "\nServer: localhost:19485";
+           AppVersion::version + " (" + std::to_string(AppVersion::build) +
+           ")\nShortcut: " + shortcutDescription + "\nServer: 127.0.0.1:" + std::to_string(port);
 }
 
 std::string StatusItemModel::quitNote(bool startedOnHook) {

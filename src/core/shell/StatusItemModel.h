@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/util/PortHolder.h"
 
 namespace kestrine {
 
@@ -15,15 +18,28 @@ public:
     // "bell.slash.fill" while muted, "bell.badge.fill" while anything is pending, else "bell.fill".
     static std::string iconSymbol(bool isMuted, std::size_t badgeCount);
 
-    enum class Action { toggleMute, openSettings, showWhatsNew, checkForUpdates, showAbout, quit, separator };
+    enum class Action {
+        showPortProblem,
+        toggleMute,
+        openSettings,
+        showWhatsNew,
+        checkForUpdates,
+        showAbout,
+        quit,
+        separator
+    };
     struct MenuEntry {
         Action action;
         std::string title;     // empty for a separator
         std::string shortcut;  // the key shown beside the title, as the desktop labels it
     };
-    static std::vector<MenuEntry> menu(bool isMuted);
+    // With another user's program on the hook port (`foreignPortHolder`), the menu starts with it: the
+    // entry opens the panel, whose card says what to do.
+    static std::vector<MenuEntry> menu(bool isMuted,
+                                       const std::optional<PortHolder>& foreignPortHolder = std::nullopt);
+    static std::string toolTip(const std::optional<PortHolder>& foreignPortHolder);
 
-    static std::string aboutText(const std::string& shortcutDescription);
+    static std::string aboutText(const std::string& shortcutDescription, unsigned short port);
     static constexpr const char* noUpdatesTitle = "No Updates Available";
     static std::string noUpdatesText();
     // Said on quitting: what Claude Code's hooks meet until Kestrine runs again. `startedOnHook`: this

@@ -52,6 +52,11 @@ void RequestStore::setAvailableUpdate(std::optional<UpdateSource::UpdateInfo> up
     changed();
 }
 
+void RequestStore::setForeignPortHolder(std::optional<PortHolder> holder) {
+    foreignPortHolder_ = std::move(holder);
+    changed();
+}
+
 void RequestStore::addRequest(std::shared_ptr<PendingRequest> request) {
     denyStaleRequests(request->sessionId);
     eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == request->sessionId; });

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/models/AgentIdentity.h"
 #include "core/models/NotificationEntry.h"
 #include "core/models/PendingRequest.h"
-#include "core/models/AgentIdentity.h"
 #include "core/models/SessionInfo.h"
 #include "core/update/UpdateSource.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
 #include "core/util/ObserverList.h"
+#include "core/util/PortHolder.h"
 
 namespace kestrine {
 
@@ -49,12 +50,19 @@ public:
     // The newer release the update check found, shown as a banner in the panel until it is dismissed.
     const std::optional<UpdateSource::UpdateInfo>& availableUpdate() const { return availableUpdate_; }
     void setAvailableUpdate(std::optional<UpdateSource::UpdateInfo> update);
+    // Another user's program listening on the hook port, found at start-up: the tray and the panel
+    // say so for as long as this copy runs.
+    const std::optional<PortHolder>& foreignPortHolder() const { return foreignPortHolder_; }
+    void setForeignPortHolder(std::optional<PortHolder> holder);
 
     std::function<void()> onNewRequest;
     std::function<void()> onDismissPanel;
     // Opens the panel when it is closed and closes it when it is open; asked for by `kestrine toggle`,
     // which desktops without global key grabs bind to a shortcut of their own.
     std::function<void()> onTogglePanel;
+    // Opens the panel, or brings it to the front; asked for by a copy of Kestrine started while this
+    // one runs, which then exits.
+    std::function<void()> onShowPanel;
 
     void addRequest(std::shared_ptr<PendingRequest> request);
     void removeRequest(const std::string& id);
@@ -109,6 +117,7 @@ private:
     std::map<std::string, KnownAgent> agents_;
     bool isMuted_ = false;
     std::optional<UpdateSource::UpdateInfo> availableUpdate_;
+    std::optional<PortHolder> foreignPortHolder_;
     bool showWhatsNewFromMenu_ = false;
 
     ObserverList<> observers_;

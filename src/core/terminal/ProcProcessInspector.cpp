@@ -13,11 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "core/util/ProcNetTcp.h"
 
 namespace kestrine {
 namespace fs = std::filesystem;
@@ -120,49 +121,16 @@ std::string withoutTrailingNewline(std::string text) {
     return text;
 }
 
-// An endpoint as /proc/net/tcp and tcp6 print it: each 32-bit word of the address as the machine
-// stores it, in %08X, then the port in %04X. Sets `v6` to the family of the address.
-std::optional<std::string> procEndpoint(const std::string& address, unsigned short port, bool& v6) {
-    unsigned char bytes[16] = {};
-    int words = 0;
-    if (::inet_pton(AF_INET, address.c_str(), bytes) == 1) {
-        words = 1;
-        v6 = false;
-    } else if (::inet_pton(AF_INET6, address.c_str(), bytes) == 1) {
-        words = 4;
-        v6 = true;
-    } else {
-        return std::nullopt;
-    }
-    std::string text;
-    char hex[16];
-    for (int i = 0; i < words; ++i) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, bytes + 4 * i, sizeof word);
-        std::snprintf(hex, sizeof hex, "%08X", word);
-        text += hex;
-    }
-    std::snprintf(hex, sizeof hex, ":%04X", port);
-    return text + hex;
-}
-
-// One end of a TCP connection as the socket diagnostics take it: the address in network order.
-struct Endpoint {
-    int family = 0;
-    unsigned char address[16] = {};
-    unsigned short port = 0;
-};
-
-std::optional<Endpoint> endpointOf(const std::string& address, unsigned short port) {
-    Endpoint endpoint;
+// An address and port as the socket tables hold them.
+std::optional<ProcNetTcp::Endpoint> tableEndpoint(const std::string& address, unsigned short port) {
+    ProcNetTcp::Endpoint endpoint;
     endpoint.port = port;
-    if (::inet_pton(AF_INET, address.c_str(), endpoint.address) == 1)
-        endpoint.family = AF_INET;
-    else if (::inet_pton(AF_INET6, address.c_str(), endpoint.address) == 1)
-        endpoint.family = AF_INET6;
-    else
-        return std::nullopt;
-    return endpoint;
+    if (::inet_pton(AF_INET, address.c_str(), endpoint.address.data()) == 1)
+        return endpoint;
+    endpoint.v6 = true;
+    if (::inet_pton(AF_INET6, address.c_str(), endpoint.address.data()) == 1)
+        return endpoint;
+    return std::nullopt;
 }
 
 struct DiagnosedSocket {
@@ -173,7 +141,8 @@ struct DiagnosedSocket {
 // The socket whose own end is `own` and whose remote end is `remote`, asked of the kernel's socket
 // diagnostics by its addresses. Nothing in `socket` when there is none; false when the diagnostics
 // could not be asked at all.
-bool diagnose(const Endpoint& own, const Endpoint& remote, std::optional<DiagnosedSocket>& socket) {
+bool diagnose(const ProcNetTcp::Endpoint& own, const ProcNetTcp::Endpoint& remote,
+              std::optional<DiagnosedSocket>& socket) {
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0)
         return false;
@@ -184,13 +153,13 @@ bool diagnose(const Endpoint& own, const Endpoint& remote, std::optional<Diagnos
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = static_cast<__u8>(own.family);
+    message.request.sdiag_family = own.v6 ? AF_INET6 : AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0U;
     message.request.id.idiag_sport = htons(own.port);
     message.request.id.idiag_dport = htons(remote.port);
-    std::memcpy(message.request.id.idiag_src, own.address, sizeof own.address);
-    std::memcpy(message.request.id.idiag_dst, remote.address, sizeof remote.address);
+    std::memcpy(message.request.id.idiag_src, own.address.data(), own.address.size());
+    std::memcpy(message.request.id.idiag_dst, remote.address.data(), remote.address.size());
     message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     sockaddr_nl kernel{};
@@ -289,37 +258,21 @@ std::optional<unsigned> ProcProcessInspector::userAtOtherEnd(const Connection& c
 
 std::optional<ProcProcessInspector::Socket> ProcProcessInspector::socketAtOtherEnd(
     const Connection& connection) {
-    const auto peerEnd = endpointOf(connection.peerAddress, connection.peerPort);
-    const auto localEnd = endpointOf(connection.localAddress, connection.localPort);
-    if (!peerEnd || !localEnd || peerEnd->family != localEnd->family)
+    const auto peer = tableEndpoint(connection.peerAddress, connection.peerPort);
+    const auto local = tableEndpoint(connection.localAddress, connection.localPort);
+    if (!peer || !local || peer->v6 != local->v6)
         return std::nullopt;
-    if (std::optional<DiagnosedSocket> diagnosed; diagnose(*peerEnd, *localEnd, diagnosed)) {
+    if (std::optional<DiagnosedSocket> diagnosed; diagnose(*peer, *local, diagnosed)) {
         if (!diagnosed)
             return std::nullopt;
         return Socket{diagnosed->user, std::to_string(diagnosed->inode)};
     }
-
-    bool v6 = false, localV6 = false;
-    const auto peer = procEndpoint(connection.peerAddress, connection.peerPort, v6);
-    const auto local = procEndpoint(connection.localAddress, connection.localPort, localV6);
-    if (!peer || !local)
-        return std::nullopt;
-    // Only the row with the two addresses is parsed.
-    const std::string table = readFile(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-    const std::string ends = " " + *peer + " " + *local + " ";
-    for (std::size_t found = table.find(ends); found != std::string::npos;
-         found = table.find(ends, found + 1)) {
-        const std::size_t start = table.rfind('\n', found) + 1;  // npos + 1 is 0: the first line
-        std::istringstream fields(table.substr(start, table.find('\n', found) - start));
-        std::string slot, ownAddress, remoteAddress, state, queues, timer, retransmits, timeout, inode;
-        unsigned user = 0;
-        if (!(fields >> slot >> ownAddress >> remoteAddress >> state >> queues >> timer >> retransmits >>
-              user >> timeout >> inode)) {
-            continue;
-        }
+    // The other end's socket is the one whose own address is our peer's and whose remote is us.
+    for (const ProcNetTcp::Row& row :
+         ProcNetTcp::parse(readFile(peer->v6 ? "/proc/net/tcp6" : "/proc/net/tcp"))) {
         // A closed connection of the same addresses that the kernel still remembers belongs to nobody.
-        if (state != "06")
-            return Socket{user, inode};
+        if (row.local == *peer && row.remote == *local && row.state != TCP_TIME_WAIT)
+            return Socket{row.uid, std::to_string(row.inode)};
     }
     return std::nullopt;
 }

@@ -10,22 +10,23 @@
 
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
-#include "core/setup/HookInstaller.h"
-#include "core/update/WhatsNew.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/setup/HookInstaller.h"
 #include "core/store/RequestStore.h"
+#include "core/update/WhatsNew.h"
 #include "gui/panel/EmptyStateView.h"
 #include "gui/panel/HeaderView.h"
 #include "gui/panel/NotificationDetailView.h"
 #include "gui/panel/PanelOverlay.h"
+#include "gui/panel/PortAlarmView.h"
 #include "gui/panel/RequestDetailView.h"
 #include "gui/panel/SessionsSectionView.h"
 #include "gui/panel/SidebarView.h"
 #include "gui/settings/SetupOverlayView.h"
-#include "gui/updates/UpdateBannerView.h"
-#include "gui/updates/WhatsNewView.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/StyledLabel.h"
+#include "gui/updates/UpdateBannerView.h"
+#include "gui/updates/WhatsNewView.h"
 
 namespace kestrine {
 
@@ -89,6 +90,7 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
 
     lists_ = PanelLists::of(store_);
     subscription_ = store_.subscribe([this] { storeChanged(); });
+    refreshPortAlarm();
     refreshPages();
     showDetail();
 
@@ -186,7 +188,17 @@ void ContentView::contentShown() {
         setFocus();
 }
 
+void ContentView::refreshPortAlarm() {
+    const auto& holder = store_.foreignPortHolder();
+    if (portAlarm_ || !holder)
+        return;
+    portAlarm_ = new PortAlarmView(*holder);
+    // Above an update banner: without hooks, nothing else in the panel matters.
+    bannerSlot_->insertWidget(0, portAlarm_);
+}
+
 void ContentView::storeChanged() {
+    refreshPortAlarm();
     refreshBanner();
     if (store_.showWhatsNewFromMenu()) {
         showFullChangelog_ = true;

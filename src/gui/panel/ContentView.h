@@ -23,6 +23,7 @@ class PanelOverlay;
 class RequestStore;
 class SessionsSectionView;
 class SidebarView;
+class PortAlarmView;
 class UpdateBannerView;
 class UpdateInstaller;
 class WhatsNew;
@@ -64,6 +65,8 @@ public:
     // not replace itself; without an installer no banner shows.
     void setUpdateInstaller(UpdateInstaller* installer, std::function<void(const std::string&)> openAddress);
     UpdateBannerView* updateBanner() const { return banner_; }
+    // The card about another user's program on the hook port, while there is one.
+    PortAlarmView* portAlarm() const { return portAlarm_; }
     // The What's New sheet over the panel, while it shows.
     PanelOverlay* whatsNewOverlay() const { return whatsNewOverlay_; }
     // Where the update banner goes once there is one to show.
@@ -73,6 +76,7 @@ private:
     void dismissSetup();
     void refreshSheets();
     void refreshBanner();
+    void refreshPortAlarm();
     void dismissWhatsNew();
     void storeChanged();
     void refreshPages();
@@ -109,6 +113,7 @@ private:
     UpdateInstaller* installer_ = nullptr;
     std::function<void(const std::string&)> openAddress_;
     UpdateBannerView* banner_ = nullptr;
+    PortAlarmView* portAlarm_ = nullptr;
 };
 
 }  // namespace kestrine

@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/HookPort.h"
 #include "core/setup/HookInstaller.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/util/MainQueue.h"
@@ -22,7 +24,9 @@
 namespace kestrine {
 
 GeneralSettingsTab::GeneralSettingsTab(SettingsContext& context, QWidget* parent)
-    : SettingsTab(parent), context_(context), installed_(HookInstaller::isInstalled()) {
+    : SettingsTab(parent),
+      context_(context),
+      installed_(HookInstaller::isInstalled(HookPort::from(context.defaults))) {
     setObjectName("generalTab");
     addSection(hooksSection());
     addSection(new AutoModeSection);
@@ -48,6 +52,23 @@ QWidget* GeneralSettingsTab::hooksSection() {
         connect(button, &QPushButton::clicked, this, &GeneralSettingsTab::pressHookButton);
         card->addLeftAligned(button);
     }
+    auto* portRow = new QHBoxLayout;
+    portRow->setSpacing(8);
+    portRow->addWidget(new StyledLabel("Hook port:", TextStyle::body, QFont::Normal, std::nullopt));
+    port_ = new QSpinBox;
+    port_->setObjectName("hookPort");
+    port_->setRange(1, 65535);
+    port_->setValue(HookPort::from(context_.defaults));
+    port_->setKeyboardTracking(false);  // a port is taken when typed whole, not digit by digit
+    connect(port_, &QSpinBox::valueChanged, this, &GeneralSettingsTab::portChanged);
+    portRow->addWidget(port_);
+    portRow->addStretch(1);
+    card->content()->addLayout(portRow);
+    card->addDescription(
+        QString("Where Claude Code sends the hooks, on 127.0.0.1. Choose another port when a "
+                "program of another user holds this one (%1 by default); installed hooks move "
+                "with it, and Kestrine listens there after a restart.")
+            .arg(HookPort::defaultPort));
     hookError_ = card->addMessage(NamedColor::red, "hookError");
     hookSuccess_ = card->addMessage(NamedColor::green, "hookSuccess");
     hookSuccess_->setText("Done! Changes apply to new Claude Code sessions.");
@@ -57,12 +78,21 @@ QWidget* GeneralSettingsTab::hooksSection() {
 
 void GeneralSettingsTab::pressHookButton() {
     if (installed_) {
-        hookOutcome(HookInstaller::uninstall(), false);
+        hookOutcome(HookInstaller::uninstall(HookPort::from(context_.defaults)), false);
         return;
     }
-    ConfirmationAlert::present(this, "Install Hooks?",
-                               "This will modify ~/.claude/settings.json to register Kestrine hooks.",
-                               "Install", [this] { hookOutcome(HookInstaller::install(), true); });
+    ConfirmationAlert::present(
+        this, "Install Hooks?", "This will modify ~/.claude/settings.json to register Kestrine hooks.",
+        "Install", [this] { hookOutcome(HookInstaller::install(HookPort::from(context_.defaults)), true); });
+}
+
+void GeneralSettingsTab::portChanged(int port) {
+    if (port == HookPort::from(context_.defaults))
+        return;
+    context_.defaults.set(HookPort::key, port);
+    // Hooks left on the old port would meet whoever listens there next.
+    if (installed_)
+        hookOutcome(HookInstaller::install(static_cast<unsigned short>(port)), true);
 }
 
 void GeneralSettingsTab::hookOutcome(const Status& result, bool installedAfter) {

@@ -7,6 +7,7 @@
 #include "gui/settings/SettingsTab.h"
 
 class QPushButton;
+class QSpinBox;
 
 namespace kestrine {
 
@@ -30,6 +31,7 @@ private:
     QWidget* hooksSection();
     QWidget* shortcutSection();
     void pressHookButton();
+    void portChanged(int port);
     void hookOutcome(const Status& result, bool installedAfter);
     void showHookState();
     void setRecording(bool recording);
@@ -46,6 +48,7 @@ private:
     QPushButton* installHooks_ = nullptr;
     StyledLabel* hookError_ = nullptr;
     StyledLabel* hookSuccess_ = nullptr;
+    QSpinBox* port_ = nullptr;
 
     RoundedBox* shortcutBox_ = nullptr;
     StyledLabel* shortcutLabel_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/HookPort.h"
 #include "core/shell/NotificationService.h"
 #include "core/shell/PanelPlacement.h"
 #include "core/store/RequestStore.h"
@@ -115,6 +116,11 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 void AppDelegate::menuAction(StatusItemModel::Action action) {
     using Action = StatusItemModel::Action;
     switch (action) {
+        case Action::showPortProblem:
+            // The card at the top of the panel says what to do.
+            if (!isPanelOpen())
+                togglePanel();
+            break;
         case Action::toggleMute:
             services_.store->setMuted(!services_.store->isMuted());
             break;
@@ -139,7 +145,8 @@ void AppDelegate::menuAction(StatusItemModel::Action action) {
         case Action::showAbout:
             showAlert(StatusItemModel::title,
                       QString::fromStdString(StatusItemModel::aboutText(
-                          services_.shortcutDescription ? services_.shortcutDescription() : std::string())));
+                          services_.shortcutDescription ? services_.shortcutDescription() : std::string(),
+                          HookPort::current())));
             break;
         case Action::quit:
             quit();

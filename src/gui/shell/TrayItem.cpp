@@ -11,7 +11,6 @@ namespace kestrine {
 TrayItem::TrayItem(RequestStore& store, std::function<void(std::optional<QRect>)> activated,
                    std::function<void(StatusItemModel::Action)> menuAction, QObject* parent)
     : QObject(parent), store_(store), menuAction_(std::move(menuAction)) {
-    icon_.setToolTip(StatusItemModel::title);
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [activated = std::move(activated), this](QSystemTrayIcon::ActivationReason reason) {
                 // A second click soon after the first is reported as a double click; it is still a
@@ -47,8 +46,13 @@ void TrayItem::refresh() {
                                                        QColor(0x1c, 0x1c, 0x1c, 220), size));
         icon_.setIcon(icon);
     }
-    // Only the first entry's title depends on the store; the menu is not rebuilt while it may be open.
-    if (menu_ && menuShowsMuted_ != store_.isMuted())
+    const bool portAlarm = store_.foreignPortHolder().has_value();
+    const QString tip = QString::fromStdString(StatusItemModel::toolTip(store_.foreignPortHolder()));
+    if (icon_.toolTip() != tip)
+        icon_.setToolTip(tip);
+    // Only the mute entry's title and the port alarm depend on the store; the menu is not rebuilt
+    // while it may be open.
+    if (menu_ && (menuShowsMuted_ != store_.isMuted() || menuShowsPortAlarm_ != portAlarm))
         rebuildMenu();
 }
 
@@ -62,7 +66,8 @@ void TrayItem::installMenu() {
 void TrayItem::rebuildMenu() {
     menu_->clear();
     menuShowsMuted_ = store_.isMuted();
-    for (const auto& entry : StatusItemModel::menu(store_.isMuted())) {
+    menuShowsPortAlarm_ = store_.foreignPortHolder().has_value();
+    for (const auto& entry : StatusItemModel::menu(store_.isMuted(), store_.foreignPortHolder())) {
         if (entry.action == StatusItemModel::Action::separator) {
             menu_->addSeparator();
             continue;

@@ -42,6 +42,7 @@ private:
     std::string symbol_;
     QMenu* menu_ = nullptr;
     bool menuShowsMuted_ = false;
+    bool menuShowsPortAlarm_ = false;
     int subscription_;
 };
 

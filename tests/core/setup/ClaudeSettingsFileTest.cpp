@@ -34,8 +34,8 @@ struct Operation {
 };
 
 const Operation changes[] = {
-    {"hooks install", HookInstaller::install, &userFile},
-    {"hooks uninstall", HookInstaller::uninstall, &userFile},
+    {"hooks install", [] { return HookInstaller::install(); }, &userFile},
+    {"hooks uninstall", [] { return HookInstaller::uninstall(); }, &userFile},
     {"statusline install", StatuslineInstaller::install, &userFile},
     {"statusline uninstall", StatuslineInstaller::uninstall, &userFile},
     {"auto mode enable", AutoModeInstaller::enable, &localFile},
@@ -149,11 +149,11 @@ TEST(ClaudeSettingsFile, AFileThatCarriesTheTokenIsReadableByItsOwnerOnly) {
         std::function<Status()> change;
         mode_t after;
     } cases[] = {
-        {"hooks install", false, false, HookInstaller::install, 0600},
-        {"hooks install through a link", true, false, HookInstaller::install, 0600},
+        {"hooks install", false, false, [] { return HookInstaller::install(); }, 0600},
+        {"hooks install through a link", true, false, [] { return HookInstaller::install(); }, 0600},
         {"statusline install beside our hooks", false, true, StatuslineInstaller::install, 0600},
         {"statusline install without them", false, false, StatuslineInstaller::install, 0644},
-        {"hooks uninstall", true, true, HookInstaller::uninstall, 0644},
+        {"hooks uninstall", true, true, [] { return HookInstaller::uninstall(); }, 0644},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

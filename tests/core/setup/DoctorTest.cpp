@@ -22,6 +22,12 @@ protected:
     Doctor::Machine machine(std::set<std::string> programs, bool serving, const std::string& kittyConf = "") {
         Doctor::Machine machine;
         machine.installed = [programs](const std::string& program) { return programs.count(program) > 0; };
+        machine.portHolder = [serving] {
+            PortHolder holder;
+            holder.kind = serving ? PortHolder::Kind::ourUser : PortHolder::Kind::nobody;
+            holder.port = 19485;
+            return holder;
+        };
         machine.serverAnswers = [serving] { return serving; };
         machine.tmuxServers = [] { return std::size_t{2}; };
         machine.kittyConfig = home_.write(".config/kitty/kitty.conf", kittyConf);
@@ -29,7 +35,8 @@ protected:
     }
     static Doctor::Finding about(const std::vector<Doctor::Finding>& findings, const std::string& topic) {
         for (const auto& finding : findings)
-            if (finding.topic == topic) return finding;
+            if (finding.topic == topic)
+                return finding;
         ADD_FAILURE() << "no finding about " << topic;
         return {};
     }
@@ -62,10 +69,53 @@ TEST_F(DoctorTest, AMachineSetUpForEveryTerminalNeedsNothing) {
         }
         EXPECT_EQ(finding.verdict, Verdict::ok) << finding.topic << ": " << finding.text;
     }
-    EXPECT_EQ(about(Doctor::examine(ready), "tmux").text, "answers reach agents in tmux panes (2 servers running now)");
+    EXPECT_EQ(about(Doctor::examine(ready), "tmux").text,
+              "answers reach agents in tmux panes (2 servers running now)");
     Doctor::Machine x11 = ready;
     x11.display = ":0";
     EXPECT_EQ(about(Doctor::examine(x11), "Other terminals").verdict, Verdict::ok);
+}
+
+TEST_F(DoctorTest, TheHookServerIsOnlyAskedWhenTheListenerIsTheUsersOwn) {
+    PortHolder other;
+    other.kind = PortHolder::Kind::otherUser;
+    other.port = 19485;
+    other.user = "nobody";
+    other.address = "127.0.0.1:19485";
+    PortHolder unreadable;
+    unreadable.kind = PortHolder::Kind::unknown;
+    PortHolder ours;
+    ours.kind = PortHolder::Kind::ourUser;
+    const struct {
+        const char* name;
+        PortHolder holder;
+        bool answers;
+        Verdict verdict;
+        const char* says;
+    } cases[] = {
+        {"another user's program, which answers like Kestrine", other, true, Verdict::needsFix,
+         "Port 19485 is held by user nobody (a program listening on 127.0.0.1:19485)"},
+        {"a table that cannot be read", unreadable, true, Verdict::needsFix, "cannot read /proc/net/tcp"},
+        {"a program of ours that is not Kestrine", ours, false, Verdict::needsFix,
+         "does not answer as Kestrine"},
+        {"our Kestrine", ours, true, Verdict::ok, "Kestrine answers on 127.0.0.1:19485"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doctor::Machine m = machine({}, c.answers);
+        int asked = 0;
+        m.portHolder = [&] { return c.holder; };
+        m.serverAnswers = [&] {
+            ++asked;
+            return c.answers;
+        };
+        const Doctor::Finding finding = about(Doctor::examine(m), "Hook server");
+        EXPECT_EQ(finding.verdict, c.verdict);
+        EXPECT_NE(finding.text.find(c.says), std::string::npos) << finding.text;
+        EXPECT_EQ(asked, c.holder.kind == PortHolder::Kind::ourUser ? 1 : 0);
+        if (c.holder.kind == PortHolder::Kind::otherUser)
+            EXPECT_NE(finding.fix.find("hookPort"), std::string::npos) << finding.fix;
+    }
 }
 
 TEST_F(DoctorTest, ThePermissionModeSaysWhichRequestsReachThePanelTheLocalSettingsWinning) {
@@ -77,14 +127,18 @@ TEST_F(DoctorTest, ThePermissionModeSaysWhichRequestsReachThePanelTheLocalSettin
     } cases[] = {
         {nullptr, nullptr, Verdict::ok, "default:"},
         {R"({"permissions":{"defaultMode":"acceptEdits"}})", nullptr, Verdict::ok, "acceptEdits:"},
-        {R"({"permissions":{"defaultMode":"bypassPermissions"}})", nullptr, Verdict::needsFix, "bypassPermissions:"},
-        {R"({"permissions":{"defaultMode":"default"}})", R"({"permissions":{"defaultMode":"auto"}})", Verdict::info, "auto:"},
+        {R"({"permissions":{"defaultMode":"bypassPermissions"}})", nullptr, Verdict::needsFix,
+         "bypassPermissions:"},
+        {R"({"permissions":{"defaultMode":"default"}})", R"({"permissions":{"defaultMode":"auto"}})",
+         Verdict::info, "auto:"},
         {R"({"permissions":{"defaultMode":"plan"}})", "not json", Verdict::ok, "plan:"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(home_.path() / ".claude");
-        if (c.user) home_.write(".claude/settings.json", c.user);
-        if (c.local) home_.write(".claude/settings.local.json", c.local);
+        if (c.user)
+            home_.write(".claude/settings.json", c.user);
+        if (c.local)
+            home_.write(".claude/settings.local.json", c.local);
         const Doctor::Finding mode = about(Doctor::examine(machine({}, true)), "Permission mode");
         EXPECT_EQ(mode.verdict, c.verdict) << c.starts;
         EXPECT_EQ(mode.text.rfind(c.starts, 0), 0u) << mode.text;
@@ -127,7 +181,8 @@ TEST(DoctorKittyConf, RemoteControlNeedsBothSwitchAndUnixSocketTheLastLineWinnin
         {"allow_remote_control yes\nlisten_on unix:/tmp/k\nallow_remote_control no\n", false},
         {"# allow_remote_control yes\nlisten_on unix:/tmp/k\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Doctor::kittyListens(c.conf), c.listens) << c.conf;
+    for (const auto& c : cases)
+        EXPECT_EQ(Doctor::kittyListens(c.conf), c.listens) << c.conf;
 }
 
 }  // namespace

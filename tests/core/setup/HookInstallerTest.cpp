@@ -17,27 +17,29 @@ using nlohmann::json;
 
 const std::string settingsFile = ".claude/settings.json";
 
-json own(const std::string& route, int timeout, const std::string& token, const std::string& matcher = "") {
+json own(const std::string& route, int timeout, const std::string& token, const std::string& matcher = "",
+         const std::string& base = "http://127.0.0.1:19485") {
     return json{{"matcher", matcher},
                 {"hooks", json::array({json{{"type", "http"},
-                                            {"url", "http://localhost:19485/hooks/" + route},
+                                            {"url", base + "/hooks/" + route},
                                             {"timeout", timeout},
                                             {"headers", {{"X-Kestrine-Token", token}}}}})}};
 }
 
 // Kestrine's complete registration, appended after `before`'s groups of each event.
-json withOwnGroups(json hooks, const std::string& token) {
+json withOwnGroups(json hooks, const std::string& token, const std::string& base = "http://127.0.0.1:19485") {
     const auto add = [&](const std::string& event, json group) {
         if (!hooks.contains(event) || !hooks[event].is_array())
             hooks[event] = json::array();
         hooks[event].push_back(std::move(group));
     };
-    add("PermissionRequest", own("permission-request", 300, token));
-    add("Stop", own("stop", 10, token));
-    add("PostToolUseFailure", own("post-tool-use-failure", 10, token));
-    add("SessionEnd", own("session-end", 10, token));
-    add("PreToolUse", own("pre-tool-use", 10, token));
-    add("Notification", own("notification", 10, token, "permission_prompt|idle_prompt|elicitation_dialog"));
+    add("PermissionRequest", own("permission-request", 300, token, "", base));
+    add("Stop", own("stop", 10, token, "", base));
+    add("PostToolUseFailure", own("post-tool-use-failure", 10, token, "", base));
+    add("SessionEnd", own("session-end", 10, token, "", base));
+    add("PreToolUse", own("pre-tool-use", 10, token, "", base));
+    add("Notification",
+        own("notification", 10, token, "permission_prompt|idle_prompt|elicitation_dialog", base));
     return hooks;
 }
 
@@ -221,6 +223,10 @@ TEST(HookInstaller, IsInstalledNeedsOurPermissionRequestGroupWithTheCurrentToken
          {{"PermissionRequest", json::array({own("permission-request", 300, std::string(64, 'a'))})}},
          false},
         {"a numeric url", {{"PermissionRequest", json::array({numericUrl})}}, false},
+        {"ours with the token, sent to localhost",
+         {{"PermissionRequest",
+           json::array({own("permission-request", 300, token, "", "http://localhost:19485")})}},
+         false},
         {"PermissionRequest not an array of objects", {{"PermissionRequest", "ours"}}, false},
     };
     for (const auto& c : cases) {
@@ -234,6 +240,53 @@ TEST(HookInstaller, IsInstalledNeedsOurPermissionRequestGroupWithTheCurrentToken
     ASSERT_TRUE(HookInstaller::install().ok());
     EXPECT_TRUE(HookInstaller::isInstalled());
     EXPECT_EQ(readSettings(home)["hooks"]["PermissionRequest"].size(), 1u);
+}
+
+// "localhost" may be answered on ::1 first, by whoever holds that address: entries written with it
+// are ours all the same, outdated, and the next install sends them to 127.0.0.1.
+TEST(HookInstaller, EntriesSentToLocalhostAreOursOutdatedAndRewrittenByTheNextInstall) {
+    test::TempHome home;
+    const std::string token = currentToken();
+    const json old = {{"hooks", withOwnGroups({{"Stop", json::array({userGroup("mine")})}}, token,
+                                              "http://localhost:19485")}};
+    home.write(settingsFile, old.dump());
+    EXPECT_EQ(HookInstaller::state(19485), HookInstaller::State::outdated);
+    EXPECT_FALSE(HookInstaller::isInstalled(19485));
+
+    ASSERT_TRUE(HookInstaller::install(19485).ok());
+    EXPECT_EQ(readSettings(home),
+              (json{{"hooks", withOwnGroups({{"Stop", json::array({userGroup("mine")})}}, token)}}));
+    EXPECT_EQ(HookInstaller::state(19485), HookInstaller::State::current);
+
+    home.write(settingsFile, old.dump());
+    ASSERT_TRUE(HookInstaller::uninstall(19485).ok());
+    EXPECT_EQ(readSettings(home), (json{{"hooks", {{"Stop", json::array({userGroup("mine")})}}}}));
+}
+
+TEST(HookInstaller, AnotherPortIsWrittenAndOnlyLoopbackUrlsOnItAreOurs) {
+    test::TempHome home;
+    const std::string token = currentToken();
+    // Another program's hook that happens to use the port on a host of its own.
+    const json foreignHost = {
+        {"matcher", ""},
+        {"hooks", json::array({json{{"type", "http"}, {"url", "http://example.org:20000/x"}}})}};
+    home.write(settingsFile, json{{"hooks", withOwnGroups({{"Stop", json::array({foreignHost})}}, token,
+                                                          "http://localhost:19485")}}
+                                 .dump());
+
+    ASSERT_TRUE(HookInstaller::install(20000).ok());
+    const json moved = withOwnGroups({{"Stop", json::array({foreignHost})}}, token, "http://127.0.0.1:20000");
+    EXPECT_EQ(readSettings(home), (json{{"hooks", moved}})) << "the 19485 entries replaced, the other kept";
+    EXPECT_EQ(HookInstaller::state(20000), HookInstaller::State::current);
+    EXPECT_EQ(HookInstaller::state(19485), HookInstaller::State::outdated)
+        << "ours by the token header, elsewhere";
+
+    // Back to the usual port: the entries on 20000 are replaced too.
+    ASSERT_TRUE(HookInstaller::install(19485).ok());
+    EXPECT_EQ(HookInstaller::state(19485), HookInstaller::State::current);
+    ASSERT_TRUE(HookInstaller::install(20000).ok());
+    ASSERT_TRUE(HookInstaller::uninstall(20000).ok());
+    EXPECT_EQ(readSettings(home), (json{{"hooks", {{"Stop", json::array({foreignHost})}}}}));
 }
 
 }  // namespace

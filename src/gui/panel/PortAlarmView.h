@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/util/PortHolder.h"
+
+class QLabel;
+
+namespace kestrine {
+
+// The card at the top of the panel while another user's program listens on the hook port: whose it
+// is, where, and what to do. It stays for the whole run: nothing here can end it.
+class PortAlarmView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PortAlarmView(const PortHolder& holder, QWidget* parent = nullptr);
+
+    QString headline() const;
+    QString explanation() const;
+
+private:
+    QLabel* headline_;
+    QLabel* explanation_;
+};
+
+}  // namespace kestrine
