@@ -21,7 +21,8 @@ namespace kestrine {
 class RequestStore;
 
 // The local HTTP endpoint Claude Code's hooks call. Loopback only: 127.0.0.1, and [::1] on the same
-// port where the machine has it, because "localhost" in the hook entries may resolve to either.
+// port where the machine has it, so that hook entries written with "localhost" by older copies, which
+// may resolve to either address, still reach us.
 class HookServer {
 public:
     struct Options {
