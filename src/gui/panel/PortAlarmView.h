@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
 #include "core/util/PortHolder.h"
+#include "gui/style/BannerCard.h"
 
 class QLabel;
 
@@ -10,7 +9,7 @@ namespace kestrine {
 
 // The card at the top of the panel while another user's program listens on the hook port: whose it
 // is, where, and what to do. It stays for the whole run: nothing here can end it.
-class PortAlarmView : public QWidget {
+class PortAlarmView : public BannerCard {
     Q_OBJECT
 
 public:
@@ -20,7 +19,6 @@ public:
     QString explanation() const;
 
 private:
-    QLabel* headline_;
     QLabel* explanation_;
 };
 

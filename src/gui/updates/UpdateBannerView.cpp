@@ -10,39 +10,22 @@
 #include "core/update/UpdateChecker.h"
 #include "core/update/UpdateInstaller.h"
 #include "gui/style/OrangeProminentButtonStyle.h"
-#include "gui/style/RoundedBox.h"
 #include "gui/style/StyledLabel.h"
-#include "gui/style/SymbolLabel.h"
 #include "gui/style/Theme.h"
 
 namespace kestrine {
 
 UpdateBannerView::UpdateBannerView(UpdateSource::UpdateInfo update, RequestStore& store,
                                    UpdateInstaller& installer, OpenAddress openAddress, QWidget* parent)
-    : QWidget(parent),
+    : BannerCard("arrow.up.circle.fill", NamedColor::blue, 0.08,
+                 "Update available: v" + QString::fromStdString(update.version), parent),
       update_(std::move(update)),
       store_(store),
       installer_(installer),
       openAddress_(std::move(openAddress)) {
     setObjectName("updateBanner");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 6, 12, 0);
-    auto* box = new RoundedBox(8);
-    box->setFill([] { return Theme::color(NamedColor::blue, 0.08); });
-    outer->addWidget(box);
-
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(6);
-    auto* title = new QHBoxLayout;
-    title->setSpacing(6);
-    title->addWidget(new SymbolLabel("arrow.up.circle.fill", TextStyle::subheadline, NamedColor::blue));
-    auto* headline = new StyledLabel("Update available: v" + QString::fromStdString(update_.version),
-                                     TextStyle::subheadline, QFont::DemiBold, std::nullopt);
-    headline->setObjectName("updateTitle");
-    title->addWidget(headline);
-    title->addStretch(1);
-    column->addLayout(title);
+    headlineLabel()->setObjectName("updateTitle");
+    QVBoxLayout* column = body();
 
     auto* highlights = new StyledLabel(QString::fromStdString(update_.highlights), TextStyle::caption,
                                        QFont::Normal, NamedColor::secondary);

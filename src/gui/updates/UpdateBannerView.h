@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 
 #include "core/update/UpdateSource.h"
+#include "gui/style/BannerCard.h"
 
 class QProgressBar;
 class QPushButton;
@@ -17,7 +17,7 @@ class UpdateInstaller;
 
 // The offer of a newer release at the top of the panel: install it now (where this copy may replace
 // itself; otherwise open the download page), or dismiss this build for good.
-class UpdateBannerView : public QWidget {
+class UpdateBannerView : public BannerCard {
     Q_OBJECT
 
 public:
