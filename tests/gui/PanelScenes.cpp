@@ -16,6 +16,7 @@
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/update/UpdateInstaller.h"
 #include "core/update/WhatsNew.h"
+#include "core/util/PortHolder.h"
 #include "gui/panel/ContentView.h"
 #include "gui/panel/DetailScrollArea.h"
 #include "gui/panel/QuestionOptionsView.h"
@@ -137,6 +138,16 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         draw(scene, "update-banner", [&](ContentView& view) {
             view.setUpdateInstaller(&installer, [](const std::string&) {});
         });
+    }
+    {
+        Scene scene;
+        PortHolder holder;
+        holder.kind = PortHolder::Kind::otherUser;
+        holder.port = 19485;
+        holder.user = "bob";
+        holder.address = "127.0.0.1:19485";
+        scene.store.setForeignPortHolder(holder);
+        draw(scene, "port-alarm");
     }
     {
         Scene scene;
