@@ -1,6 +1,7 @@
 // Claude Code's settings files of any content, edited by every installer. A file we cannot read as a
 // JSON object is refused and left byte for byte; any other is edited, and reads back as edited.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // Puts `content` in place, runs `change` then `undo`, and checks what they did to the file.
-void editAndUndo(const ClaudeSettingsFile& file, const std::string& content, Status (*change)(),
-                 bool (*applied)(), Status (*undo)()) {
+void editAndUndo(const ClaudeSettingsFile& file, const std::string& content, const std::function<Status()>& change,
+                 const std::function<bool()>& applied, const std::function<Status()>& undo) {
     fuzz::writeFile(file.path(), content);
     std::optional<nlohmann::json> before;
     const bool readable = file.read(&before).ok();
@@ -51,8 +52,10 @@ void editAndUndo(const ClaudeSettingsFile& file, const std::string& content, Sta
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content = fuzz::text(data, size);
-    editAndUndo(ClaudeSettingsFile::user(), content, HookInstaller::install, HookInstaller::isInstalled,
-                HookInstaller::uninstall);
+    // The hooks go to the port the preferences name, as `kestrine hooks install` does.
+    editAndUndo(
+        ClaudeSettingsFile::user(), content, [] { return HookInstaller::install(); },
+        [] { return HookInstaller::isInstalled(); }, [] { return HookInstaller::uninstall(); });
     editAndUndo(ClaudeSettingsFile::user(), content, StatuslineInstaller::install,
                 StatuslineInstaller::isInstalled, StatuslineInstaller::uninstall);
     editAndUndo(ClaudeSettingsFile::local(), content, AutoModeInstaller::enable, AutoModeInstaller::isEnabled,
