@@ -86,7 +86,8 @@ void KestrineApp::updateDidNotStart(const std::string& release) {
 
 void KestrineApp::checkForUpdate() {
     updates_.checkForUpdate([this](std::optional<UpdateSource::UpdateInfo> update) {
-        if (update) store_->setAvailableUpdate(*update);
+        if (update)
+            store_->setAvailableUpdate(*update);
     });
 }
 
@@ -113,11 +114,13 @@ void KestrineApp::buildShell() {
     auto* content = new ContentView(*actions_, clock_, BodyStyleSettings::shared(), services.openSettings);
     installer_ = std::make_unique<UpdateInstaller>(
         AppDefaults::shared(), mainQueue_,
-        UpdateInstaller::Backends{std::make_shared<CurlHttpClient>(), std::make_shared<SodiumSignatureVerifier>(),
-                                  std::make_shared<SodiumArchiveDigest>(), std::make_shared<LibarchiveExtractor>(),
-                                  [](UpdateInstaller::Task task) { std::thread(std::move(task)).detach(); }},
+        UpdateInstaller::Backends{
+            std::make_shared<CurlHttpClient>(), std::make_shared<SodiumSignatureVerifier>(),
+            std::make_shared<SodiumArchiveDigest>(), std::make_shared<LibarchiveExtractor>(),
+            [](UpdateInstaller::Task task) { std::thread(std::move(task)).detach(); }},
         UpdateInstaller::Setting::forThisProgram(), [] { QApplication::quit(); });
-    whatsNew_ = std::make_unique<WhatsNew>(AppDefaults::shared(), BundledResources::forRunningProgram().changelogFile());
+    whatsNew_ = std::make_unique<WhatsNew>(AppDefaults::shared(),
+                                           BundledResources::forRunningProgram().changelogFile());
     content->setWhatsNew(whatsNew_.get());
     content->setUpdateInstaller(installer_.get(), [](const std::string& address) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));

@@ -8,10 +8,10 @@
 
 #include "app/KestrineApp.h"
 #include "app/cli/CommandLine.h"
-#include "core/update/UpdateStartMark.h"
-#include "core/util/DescriptorLimit.h"
 #include "app/cli/RunningApp.h"
 #include "core/prefs/HookPort.h"
+#include "core/update/UpdateStartMark.h"
+#include "core/util/DescriptorLimit.h"
 #include "core/util/Log.h"
 #include "core/util/ProcListenerTable.h"
 #include "core/util/SocketActivation.h"
@@ -90,7 +90,8 @@ int main(int argc, char* argv[]) {
     for (const auto& socket : handedOver.sockets)
         listeningSockets.push_back(socket.fd);
     kestrine::KestrineApp kestrine(std::move(listeningSockets));
-    if (updateDidNotStart) kestrine.updateDidNotStart(*updateDidNotStart);
+    if (updateDidNotStart)
+        kestrine.updateDidNotStart(*updateDidNotStart);
     // A version an update just installed has started once it gets this far: the shell that started it
     // then deletes the previous version instead of putting it back.
     if (updateStartMark) {

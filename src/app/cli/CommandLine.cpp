@@ -4,8 +4,10 @@
 
 namespace kestrine {
 
-std::optional<int> CommandLine::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) return std::nullopt;
+std::optional<int> CommandLine::run(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err) {
+    if (args.empty())
+        return std::nullopt;
     const std::string& first = args.front();
     if (first == "--version" || first == "-v") {
         out << AppVersion::line(AppVersion::version, AppVersion::build) << "\n";
@@ -16,7 +18,8 @@ std::optional<int> CommandLine::run(const std::vector<std::string>& args, std::o
         return 0;
     }
     for (const Command& command : commands()) {
-        if (command.name == first) return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        if (command.name == first)
+            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     }
     err << "kestrine: unknown command '" << first << "'. Run 'kestrine --help' for the list.\n";
     return 2;
@@ -31,8 +34,10 @@ void CommandLine::printHelp(std::ostream& out) {
         << "  kestrine --help          print this help\n";
     for (const Command& command : commands()) {
         std::string left = "  kestrine " + command.usage;
-        if (left.size() < 27) left.resize(27, ' ');
-        else left += "\n" + std::string(27, ' ');
+        if (left.size() < 27)
+            left.resize(27, ' ');
+        else
+            left += "\n" + std::string(27, ' ');
         out << left << command.summary << "\n";
     }
     out << "\n"

@@ -33,7 +33,8 @@ DetailCommand commandFor(ActionButton button) {
 
 }  // namespace
 
-RequestDetailState::RequestDetailState(const PendingRequest& request) : ring_(ringFor(hasSuggestions(request))) {
+RequestDetailState::RequestDetailState(const PendingRequest& request)
+    : ring_(ringFor(hasSuggestions(request))) {
     // Return allows this once, as Claude Code's own dialog does. A proposed rule comes with nearly
     // every request (with every Bash command), so granting it is a choice made on purpose: Right or
     // a click on Always.
@@ -43,28 +44,36 @@ RequestDetailState::RequestDetailState(const PendingRequest& request) : ring_(ri
 
 std::vector<ActionButton> RequestDetailState::ringFor(bool withSuggestions) {
     std::vector<ActionButton> ring{ActionButton::deny, ActionButton::allow};
-    if (withSuggestions) ring.push_back(ActionButton::allowAlways);
+    if (withSuggestions)
+        ring.push_back(ActionButton::allowAlways);
     return ring;
 }
 
 RequestDetailState::KeyOutcome RequestDetailState::handleKey(PanelKey key) {
     const auto step = [this](int by) {
-        if (!focused_) return;
+        if (!focused_)
+            return;
         const auto it = std::find(ring_.begin(), ring_.end(), *focused_);
-        if (it == ring_.end()) return;
+        if (it == ring_.end())
+            return;
         const auto position = (it - ring_.begin()) + by;
-        if (position >= 0 && position < static_cast<long>(ring_.size())) focused_ = ring_[position];
+        if (position >= 0 && position < static_cast<long>(ring_.size()))
+            focused_ = ring_[position];
     };
     switch (key) {
         case PanelKey::returnKey:
             return {true, footerFocused_ ? activateFooter() : confirm()};
         case PanelKey::left:
-            if (footerFocused_) footerFocused_ = FooterButton::dismiss;
-            else step(-1);
+            if (footerFocused_)
+                footerFocused_ = FooterButton::dismiss;
+            else
+                step(-1);
             return {true, DetailCommand::none};
         case PanelKey::right:
-            if (footerFocused_) footerFocused_ = FooterButton::openInTerminal;
-            else step(+1);
+            if (footerFocused_)
+                footerFocused_ = FooterButton::openInTerminal;
+            else
+                step(+1);
             return {true, DetailCommand::none};
         case PanelKey::down:
             if (!footerFocused_) {
@@ -85,14 +94,16 @@ RequestDetailState::KeyOutcome RequestDetailState::handleKey(PanelKey key) {
 }
 
 DetailCommand RequestDetailState::confirm() const {
-    if (!focused_ || footerFocused_) return DetailCommand::none;
+    if (!focused_ || footerFocused_)
+        return DetailCommand::none;
     return commandFor(*focused_);
 }
 
 DetailCommand RequestDetailState::activateFooter() const {
-    if (!footerFocused_) return DetailCommand::none;
+    if (!footerFocused_)
+        return DetailCommand::none;
     return *footerFocused_ == FooterButton::openInTerminal ? DetailCommand::focusTerminalThenDeny
-                                                            : DetailCommand::answerDeny;
+                                                           : DetailCommand::answerDeny;
 }
 
 DetailCommand RequestDetailState::click(ActionButton button) {
@@ -148,13 +159,16 @@ std::string RequestDetailState::permissionDescription(const std::string& toolNam
         {"NotebookEdit", "Claude wants to edit a notebook:"},
     };
     for (const auto& [tool, sentence] : sentences)
-        if (toolName == tool) return sentence;
+        if (toolName == tool)
+            return sentence;
     return "Claude wants to use " + toolName + ":";
 }
 
 std::string RequestDetailState::toolLabel(const std::string& toolName) {
-    if (isQuestion(toolName)) return "Question";
-    if (isPlan(toolName)) return "Plan Review";
+    if (isQuestion(toolName))
+        return "Question";
+    if (isPlan(toolName))
+        return "Plan Review";
     return toolName;
 }
 
@@ -173,37 +187,45 @@ std::string RequestDetailState::countdownText(int remainingSeconds) {
 
 std::optional<std::vector<ParsedQuestion>> RequestDetailState::parseQuestions(const ToolInput& toolInput) {
     const auto all = toolInput.find("questions");
-    if (all == toolInput.end() || !all->second.value().is_array()) return std::nullopt;
+    if (all == toolInput.end() || !all->second.value().is_array())
+        return std::nullopt;
     std::vector<ParsedQuestion> questions;
     for (const auto& element : all->second.value()) {
-        if (!element.is_object()) continue;
+        if (!element.is_object())
+            continue;
         const std::string* text = textMember(element, "question");
-        if (!text) continue;
+        if (!text)
+            continue;
         ParsedQuestion question;
         question.id = Uuid::random();
         question.question = *text;
-        if (const std::string* header = textMember(element, "header")) question.header = *header;
+        if (const std::string* header = textMember(element, "header"))
+            question.header = *header;
         const auto multiSelect = element.find("multiSelect");
-        question.multiSelect = multiSelect != element.end() && multiSelect->is_boolean() && multiSelect->get<bool>();
+        question.multiSelect =
+            multiSelect != element.end() && multiSelect->is_boolean() && multiSelect->get<bool>();
         const auto options = element.find("options");
         if (options != element.end() && options->is_array()) {
             // Every element uses up its number, also one that is skipped.
             std::int64_t position = 0;
             for (const auto& entry : *options) {
                 ++position;
-                if (!entry.is_object()) continue;
+                if (!entry.is_object())
+                    continue;
                 QuestionOption option;
                 option.id = Uuid::random();
                 option.index = position;
                 const std::string* label = textMember(entry, "label");
                 option.label = label ? *label : "Option " + std::to_string(position);
-                if (const std::string* description = textMember(entry, "description")) option.description = *description;
+                if (const std::string* description = textMember(entry, "description"))
+                    option.description = *description;
                 question.options.push_back(std::move(option));
             }
         }
         questions.push_back(std::move(question));
     }
-    if (questions.empty()) return std::nullopt;
+    if (questions.empty())
+        return std::nullopt;
     return questions;
 }
 

@@ -54,7 +54,9 @@ public:
     // The two tools that get their own form instead of the decision bar.
     static bool isQuestion(const std::string& toolName) { return toolName == "AskUserQuestion"; }
     static bool isPlan(const std::string& toolName) { return toolName == "ExitPlanMode"; }
-    static bool showsDecisionBar(const std::string& toolName) { return !isQuestion(toolName) && !isPlan(toolName); }
+    static bool showsDecisionBar(const std::string& toolName) {
+        return !isQuestion(toolName) && !isPlan(toolName);
+    }
 
     static std::string permissionDescription(const std::string& toolName);
     static std::string toolLabel(const std::string& toolName);

@@ -19,14 +19,17 @@ bool eraseIf(List& list, Predicate predicate) {
 std::string trimmedName(const std::string& text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
 }  // namespace
 
-RequestStore::RequestStore(MainQueue& mainQueue, const Clock& clock, AppDefaults& defaults, SoundPlayer& sounds)
+RequestStore::RequestStore(MainQueue& mainQueue, const Clock& clock, AppDefaults& defaults,
+                           SoundPlayer& sounds)
     : mainQueue_(mainQueue),
       clock_(clock),
       defaults_(defaults),
@@ -65,18 +68,21 @@ void RequestStore::addRequest(std::shared_ptr<PendingRequest> request) {
     playRequestSound();
     startTimeout(request->id);
     changed();
-    if (onNewRequest) onNewRequest();
+    if (onNewRequest)
+        onNewRequest();
 }
 
 void RequestStore::denyStaleRequests(const std::string& sessionId) {
     std::vector<std::shared_ptr<PendingRequest>> stale;
     for (const auto& request : pendingRequests_) {
-        if (request->sessionId == sessionId) stale.push_back(request);
+        if (request->sessionId == sessionId)
+            stale.push_back(request);
     }
-    if (stale.empty()) return;
+    if (stale.empty())
+        return;
     for (const auto& request : stale) {
-        Log::line("[RequestStore] Auto-denying stale request for session " + sessionId + ", tool: " +
-                  request->toolName);
+        Log::line("[RequestStore] Auto-denying stale request for session " + sessionId +
+                  ", tool: " + request->toolName);
         request->respond(PermissionBehavior::deny);
         eraseIf(pendingRequests_, [&](const auto& r) { return r->id == request->id; });
     }
@@ -87,11 +93,13 @@ void RequestStore::startTimeout(const std::string& requestId) {
     std::weak_ptr<RequestStore*> weak = self_;
     mainQueue_.postAfter(requestTimeout, [weak, requestId] {
         const auto self = weak.lock();
-        if (!self) return;
+        if (!self)
+            return;
         RequestStore& store = **self;
         const auto it = std::find_if(store.pendingRequests_.begin(), store.pendingRequests_.end(),
                                      [&](const auto& r) { return r->id == requestId; });
-        if (it == store.pendingRequests_.end()) return;
+        if (it == store.pendingRequests_.end())
+            return;
         const auto request = *it;
         request->respond(PermissionBehavior::deny);
         store.removeRequest(requestId);
@@ -99,7 +107,8 @@ void RequestStore::startTimeout(const std::string& requestId) {
 }
 
 void RequestStore::playRequestSound() {
-    if (isMuted_) return;
+    if (isMuted_)
+        return;
     sounds_.play(defaults_.stringValue("notificationSound").value_or("Purr"));
 }
 
@@ -118,25 +127,30 @@ void RequestStore::removeNotification(const std::string& id) {
 }
 
 void RequestStore::dismissPanelIfEmpty() {
-    if (!pendingRequests_.empty() || !notifications_.empty()) return;
+    if (!pendingRequests_.empty() || !notifications_.empty())
+        return;
     // Deferred, so that the panel closes after the views have seen the list change.
     std::weak_ptr<RequestStore*> weak = self_;
     mainQueue_.post([weak] {
-        if (const auto self = weak.lock(); self && (*self)->onDismissPanel) (*self)->onDismissPanel();
+        if (const auto self = weak.lock(); self && (*self)->onDismissPanel)
+            (*self)->onDismissPanel();
     });
 }
 
 void RequestStore::addNotification(NotificationEntry entry) {
     const NotificationMeta& meta = entry.meta();
-    if (entry.notificationType == "tool_error" && !defaults_.boolValue("toolErrorNotificationsEnabled")) return;
+    if (entry.notificationType == "tool_error" && !defaults_.boolValue("toolErrorNotificationsEnabled"))
+        return;
     if (!meta.isPassive) {
         const bool sessionWaits = std::any_of(pendingRequests_.begin(), pendingRequests_.end(),
                                               [&](const auto& r) { return r->sessionId == entry.sessionId; });
-        if (sessionWaits) return;
+        if (sessionWaits)
+            return;
     }
     if (meta.isPassive) {
         eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == entry.sessionId; });
-        if (!isMuted_) sounds_.play("Glass");
+        if (!isMuted_)
+            sounds_.play("Glass");
     }
     if (meta.deduplicate) {
         eraseIf(notifications_, [&](const NotificationEntry& e) {
@@ -150,13 +164,15 @@ void RequestStore::addNotification(NotificationEntry entry) {
     changed();
 }
 
-void RequestStore::trackSession(const std::string& id, const std::string& cwd, std::optional<std::string> lastPrompt) {
+void RequestStore::trackSession(const std::string& id, const std::string& cwd,
+                                std::optional<std::string> lastPrompt) {
     const auto it = sessions_.find(id);
     if (it == sessions_.end()) {
         sessions_.emplace(id, SessionInfo{id, cwd, clock_.now(), std::nullopt, std::move(lastPrompt)});
     } else {
         it->second.lastSeen = clock_.now();
-        if (lastPrompt) it->second.lastPrompt = std::move(lastPrompt);
+        if (lastPrompt)
+            it->second.lastPrompt = std::move(lastPrompt);
     }
     changed();
 }
@@ -165,8 +181,10 @@ void RequestStore::cleanupStaleSessions() {
     const TimePoint cutoff = clock_.now() - sessionIdleLimit;
     bool removed = false;
     auto onShow = [&](const std::string& id) {
-        return std::any_of(notifications_.begin(), notifications_.end(), [&](const auto& e) { return e.sessionId == id; }) ||
-               std::any_of(pendingRequests_.begin(), pendingRequests_.end(), [&](const auto& r) { return r->sessionId == id; });
+        return std::any_of(notifications_.begin(), notifications_.end(),
+                           [&](const auto& e) { return e.sessionId == id; }) ||
+               std::any_of(pendingRequests_.begin(), pendingRequests_.end(),
+                           [&](const auto& r) { return r->sessionId == id; });
     };
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (it->second.lastSeen < cutoff && !onShow(it->first)) {
@@ -182,23 +200,27 @@ void RequestStore::cleanupStaleSessions() {
         else
             ++it;
     }
-    if (removed) changed();
+    if (removed)
+        changed();
 }
 
 void RequestStore::removeNotifications(const std::string& sessionId) {
-    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == sessionId; })) changed();
+    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == sessionId; }))
+        changed();
 }
 
 void RequestStore::removeNonPassiveNotifications(const std::string& sessionId) {
-    if (eraseIf(notifications_,
-                [&](const NotificationEntry& e) { return e.sessionId == sessionId && !e.meta().isPassive; })) {
+    if (eraseIf(notifications_, [&](const NotificationEntry& e) {
+            return e.sessionId == sessionId && !e.meta().isPassive;
+        })) {
         changed();
     }
 }
 
 void RequestStore::removeSession(const std::string& sessionId) {
     agents_.erase(sessionId);
-    if (sessions_.erase(sessionId) > 0) changed();
+    if (sessions_.erase(sessionId) > 0)
+        changed();
 }
 
 void RequestStore::noteAgent(const std::string& sessionId, const AgentIdentity& agent) {
@@ -207,13 +229,15 @@ void RequestStore::noteAgent(const std::string& sessionId, const AgentIdentity& 
 
 std::optional<AgentIdentity> RequestStore::agentOf(const std::string& sessionId) const {
     const auto it = agents_.find(sessionId);
-    if (it == agents_.end()) return std::nullopt;
+    if (it == agents_.end())
+        return std::nullopt;
     return it->second.identity;
 }
 
 void RequestStore::renameSession(const std::string& sessionId, const std::string& typedName) {
     const auto it = sessions_.find(sessionId);
-    if (it == sessions_.end()) return;
+    if (it == sessions_.end())
+        return;
     const std::string name = trimmedName(typedName);
     it->second.customName = name.empty() ? std::nullopt : std::optional<std::string>(name);
     changed();
@@ -226,8 +250,10 @@ bool RequestStore::needsPrompt(const std::string& sessionId) const {
 
 std::string RequestStore::projectName(const std::string& sessionId, const std::string& fallbackCwd) const {
     const auto it = sessions_.find(sessionId);
-    if (it == sessions_.end()) return lastPathComponent(fallbackCwd);
-    if (it->second.customName) return *it->second.customName;
+    if (it == sessions_.end())
+        return lastPathComponent(fallbackCwd);
+    if (it->second.customName)
+        return *it->second.customName;
     return lastPathComponent(it->second.cwd);
 }
 
@@ -235,7 +261,9 @@ int RequestStore::subscribe(std::function<void()> observer) {
     return observers_.add(std::move(observer));
 }
 
-void RequestStore::unsubscribe(int token) { observers_.remove(token); }
+void RequestStore::unsubscribe(int token) {
+    observers_.remove(token);
+}
 
 void RequestStore::changed() {
     observers_.notify();

@@ -34,15 +34,15 @@ std::optional<std::string> KittyBackend::windowOf(const std::string& cwd, const 
         return std::nullopt;
     const std::string window = *agent.kittyWindowId;
     if (!agent.kittyListenOn) {
-        Log::line("[KittyBackend] kitty window " + window + " cannot be reached: its kitty does not listen; set " +
-                  settingsNeeded);
+        Log::line("[KittyBackend] kitty window " + window +
+                  " cannot be reached: its kitty does not listen; set " + settingsNeeded);
         return std::nullopt;
     }
     // A socket of another user would hand the answer to a kitty that user runs: a socket file must
     // be ours, and an abstract socket (which has no file) must be served by a process of ours.
     const std::string& listenOn = *agent.kittyListenOn;
     const bool own = listenOn.rfind("unix:@", 0) == 0 ? Paths::isOwnAbstractSocket(listenOn.substr(6))
-                                                     : Paths::isOwnSocket(listenOn.substr(5));
+                                                      : Paths::isOwnSocket(listenOn.substr(5));
     if (!own) {
         Log::line("[KittyBackend] not using " + listenOn + ": not a socket of this user");
         return std::nullopt;
@@ -151,8 +151,8 @@ std::optional<std::string> KittyBackend::paste(const std::string& text, const st
     return sendInput(asPaste(text), cwd, agent);
 }
 
-std::optional<std::string> KittyBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                                  const AgentIdentity& agent) {
+std::optional<std::string> KittyBackend::sendKeys(const std::vector<std::string>& keys,
+                                                  const std::string& cwd, const AgentIdentity& agent) {
     const auto bytes = TerminalKeys::inputBytes(keys);
     if (keys.empty() || !bytes) {
         if (!keys.empty())

@@ -52,7 +52,8 @@ private:
     // refused (logged).
     std::optional<std::string> remote(const AgentIdentity& agent, std::vector<std::string> args,
                                       const std::optional<std::string>& input = std::nullopt) const;
-    std::optional<std::string> sendInput(const std::string& bytes, const std::string& cwd, const AgentIdentity& agent);
+    std::optional<std::string> sendInput(const std::string& bytes, const std::string& cwd,
+                                         const AgentIdentity& agent);
 
     std::shared_ptr<const ProcessInspector> processes_;
     std::string program_;

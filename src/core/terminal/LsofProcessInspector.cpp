@@ -89,8 +89,8 @@ std::optional<int> LsofProcessInspector::processAtOtherEnd(const Connection& con
     // lsof lists every socket with that address at either end: ours is among them and is skipped.
     // -u keeps only this user's processes; -a makes both conditions apply.
     const bool v6 = connection.peerAddress.find(':') != std::string::npos;
-    const std::string endpoint = "TCP@" + (v6 ? "[" + connection.peerAddress + "]" : connection.peerAddress) + ":" +
-                                 std::to_string(connection.peerPort);
+    const std::string endpoint = "TCP@" + (v6 ? "[" + connection.peerAddress + "]" : connection.peerAddress) +
+                                 ":" + std::to_string(connection.peerPort);
     std::istringstream lines(
         trimmedOutput({"lsof", "-nP", "-a", "-u", std::to_string(::getuid()), "-i", endpoint, "-Fp"}));
     std::optional<int> lowest;
