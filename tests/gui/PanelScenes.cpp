@@ -23,6 +23,7 @@
 #include "gui/panel/SendTextField.h"
 #include "gui/panel/SessionsSectionView.h"
 #include "support/StoreEnvironment.h"
+#include "support/AnotherUsersPort.h"
 
 namespace kestrine {
 namespace {
@@ -141,11 +142,7 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     }
     {
         Scene scene;
-        PortHolder holder;
-        holder.kind = PortHolder::Kind::otherUser;
-        holder.port = 19485;
-        holder.user = "bob";
-        holder.address = "127.0.0.1:19485";
+        const PortHolder holder = test::anotherUsersPort("bob", "127.0.0.1:19485");
         scene.store.setForeignPortHolder(holder);
         draw(scene, "port-alarm");
     }

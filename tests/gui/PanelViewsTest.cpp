@@ -31,6 +31,7 @@
 #include "gui/style/StyledLabel.h"
 #include "gui/style/Theme.h"
 #include "support/StoreEnvironment.h"
+#include "support/AnotherUsersPort.h"
 
 namespace kestrine {
 namespace {
@@ -158,11 +159,7 @@ TEST_F(PanelViewsTest, EachStateShowsItsViews) {
 
 // Found before the panel was built, or after: either way the card leads the panel and stays.
 TEST_F(PanelViewsTest, AnotherUserOnTheHookPortIsACardAtTheTopThatStays) {
-    PortHolder holder;
-    holder.kind = PortHolder::Kind::otherUser;
-    holder.port = 19485;
-    holder.user = "nobody";
-    holder.address = "127.0.0.1:19485";
+    const PortHolder holder = test::anotherUsersPort("nobody", "127.0.0.1:19485");
     for (const bool before : {false, true}) {
         SCOPED_TRACE(before ? "found before the panel" : "found while it is open");
         store.setForeignPortHolder(std::nullopt);

@@ -11,6 +11,7 @@
 #include "core/setup/HookInstaller.h"
 #include "core/terminal/KittyBackend.h"
 #include "support/TempHome.h"
+#include "support/AnotherUsersPort.h"
 
 namespace kestrine {
 namespace {
@@ -77,11 +78,7 @@ TEST_F(DoctorTest, AMachineSetUpForEveryTerminalNeedsNothing) {
 }
 
 TEST_F(DoctorTest, TheHookServerIsOnlyAskedWhenTheListenerIsTheUsersOwn) {
-    PortHolder other;
-    other.kind = PortHolder::Kind::otherUser;
-    other.port = 19485;
-    other.user = "nobody";
-    other.address = "127.0.0.1:19485";
+    const PortHolder other = test::anotherUsersPort("nobody", "127.0.0.1:19485");
     PortHolder unreadable;
     unreadable.kind = PortHolder::Kind::unknown;
     PortHolder ours;

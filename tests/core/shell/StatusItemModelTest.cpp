@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/StatusItemModel.h"
+#include "support/AnotherUsersPort.h"
 
 namespace kestrine {
 namespace {
@@ -26,11 +27,7 @@ TEST(StatusItemModelTest, MenuTitlesInOrder) {
 }
 
 TEST(StatusItemModelTest, AnotherUserOnTheHookPortLeadsTheMenuAndTheToolTip) {
-    PortHolder holder;
-    holder.kind = PortHolder::Kind::otherUser;
-    holder.port = 19485;
-    holder.user = "nobody";
-    holder.address = "[::1]:19485";
+    const PortHolder holder = test::anotherUsersPort("nobody", "[::1]:19485");
     const auto menu = StatusItemModel::menu(false, holder);
     ASSERT_GE(menu.size(), 3u);
     EXPECT_EQ(menu[0].action, StatusItemModel::Action::showPortProblem);
