@@ -90,8 +90,9 @@ TEST(ByteSource, MemoryReadsOnlyWithinItsBytes) {
         std::string buffer(read.count, '?');
         const bool ok = source.readAt(buffer.data(), read.count, read.offset);
         EXPECT_EQ(ok, read.gives != nullptr) << read.offset << "+" << read.count;
-        if (ok && read.gives)
+        if (ok && read.gives) {
             EXPECT_EQ(buffer, read.gives);
+        }
     }
 }
 
