@@ -55,7 +55,9 @@ void checkHooks(const json& settings, unsigned short port) {
         if (!hooks->is_object()) {
             expected.erase("hooks");
         } else {
-            for (const auto& [event, ours] : installed["hooks"].items()) {
+            // Our events are those an install into an empty file writes.
+            const json ours = HookInstaller::installedIn(json::object(), token, port)["hooks"];
+            for (const auto& [event, group] : ours.items()) {
                 const auto value = hooks->find(event);
                 const bool groups =
                     value != hooks->end() && value->is_array() &&
