@@ -1,64 +1,126 @@
-// Claude Code's settings files of any content, edited by every installer. A file we cannot read as a
-// JSON object is refused and left byte for byte; any other is edited, and reads back as edited.
+// Claude Code's settings files of any content, edited by every installer in memory: the same reading,
+// editing and writing of text the installers do, without the file. Content we cannot read as a JSON
+// object is refused; any other is edited, reads as set up, reads back, and reads as not set up once
+// the edit is undone, with every member the user had still there. (That a refused file is left byte
+// for byte on disk is the unit tests' job: it is the same refusal, one file write away.)
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
+#include "core/prefs/HookPort.h"
 #include "core/setup/AutoModeInstaller.h"
 #include "core/setup/ClaudeSettingsFile.h"
 #include "core/setup/HookInstaller.h"
 #include "core/setup/StatuslineInstaller.h"
 
 using namespace kestrine;
-namespace fs = std::filesystem;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const fs::path home = fuzz::scratchFolder();
-    fs::create_directories(home / ".claude");
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / ".state").c_str(), 1);
-    return 0;
-}
+using nlohmann::json;
 
 namespace {
 
-// Puts `content` in place, runs `change` then `undo`, and checks what they did to the file.
-void editAndUndo(const ClaudeSettingsFile& file, const std::string& content, const std::function<Status()>& change,
-                 const std::function<bool()>& applied, const std::function<Status()>& undo) {
-    fuzz::writeFile(file.path(), content);
-    std::optional<nlohmann::json> before;
-    const bool readable = file.read(&before).ok();
+// Only names the file in messages: nothing here opens it.
+const ClaudeSettingsFile file("/nonexistent/.claude/settings.json");
+const std::string token = std::string(64, 'a');
 
-    const Status changed = change();
-    if (!readable) {
-        fuzz::require(!changed.ok(), "a file that cannot be read is refused");
-        fuzz::require(fuzz::readFile(file.path()) == content, "a refused file is left as it was");
-        fuzz::require(!applied(), "a refused file reads as not set up");
-        return;
+// The object as the file would hold it once written, read back as the next question reads it.
+json writtenAndReadBack(const json& edited) {
+    std::string text;
+    fuzz::require(file.render(edited, &text).ok(), "an edited object can be written");
+    std::optional<json> back;
+    fuzz::require(file.parse(text, &back).ok() && back.has_value(), "an edited file reads back");
+    fuzz::require(*back == edited, "an edited file reads back as it was written");
+    return *back;
+}
+
+void checkHooks(const json& settings, unsigned short port) {
+    const json installed = writtenAndReadBack(HookInstaller::installedIn(settings, token, port));
+    fuzz::require(HookInstaller::stateIn(installed, token, port) == HookInstaller::State::current,
+                  "installed hooks read as set up");
+    fuzz::require(HookInstaller::installedIn(installed, token, port) == installed,
+                  "installing again changes nothing");
+    const std::optional<json> removed = HookInstaller::uninstalledFrom(installed, port);
+    fuzz::require(removed.has_value(), "installed hooks have something to remove");
+    const json after = writtenAndReadBack(*removed);
+    fuzz::require(HookInstaller::stateIn(after, token, port) == HookInstaller::State::absent,
+                  "removed hooks read as not set up");
+
+    // Install then uninstall leaves what uninstall alone leaves, except the values install had to
+    // replace: a `hooks` that is not an object, and our events' values that are not lists of groups.
+    json expected = HookInstaller::uninstalledFrom(settings, port).value_or(settings);
+    if (const auto hooks = settings.find("hooks"); hooks != settings.end()) {
+        if (!hooks->is_object()) {
+            expected.erase("hooks");
+        } else {
+            // Our events are those an install into an empty file writes.
+            const json ours = HookInstaller::installedIn(json::object(), token, port)["hooks"];
+            for (const auto& [event, group] : ours.items()) {
+                const auto value = hooks->find(event);
+                const bool groups =
+                    value != hooks->end() && value->is_array() &&
+                    std::all_of(value->begin(), value->end(), [](const json& g) { return g.is_object(); });
+                if (value != hooks->end() && !groups)
+                    expected["hooks"].erase(event);
+            }
+            if (expected.contains("hooks") && expected["hooks"].empty())
+                expected.erase("hooks");
+        }
     }
-    fuzz::require(changed.ok(), "a readable file is edited");
-    fuzz::require(applied(), "an edited file reads as set up");
-    std::optional<nlohmann::json> after;
-    fuzz::require(file.read(&after).ok() && after.has_value(), "an edited file reads back");
-    fuzz::require(undo().ok(), "the edit can be undone");
-    fuzz::require(!applied(), "an undone edit reads as not set up");
+    fuzz::require(after == expected, "install then uninstall keeps every member the user had");
+}
+
+void checkStatusLine(const json& settings) {
+    const json installed = writtenAndReadBack(StatuslineInstaller::withStatusLine(settings));
+    fuzz::require(StatuslineInstaller::isInstalledIn(installed), "an installed status line reads as set up");
+    const json after = writtenAndReadBack(StatuslineInstaller::withoutStatusLine(installed));
+    fuzz::require(!StatuslineInstaller::isInstalledIn(after), "a removed status line reads as not set up");
+    json expected = settings;
+    expected.erase("statusLine");
+    fuzz::require(after == expected, "install then uninstall keeps every other member");
+}
+
+void checkAutoMode(const json& settings) {
+    const json enabled = writtenAndReadBack(AutoModeInstaller::enabledIn(settings));
+    fuzz::require(AutoModeInstaller::isEnabledIn(enabled), "enabled auto mode reads as on");
+    const std::optional<json> disabled = AutoModeInstaller::disabledIn(enabled);
+    fuzz::require(disabled.has_value(), "enabled auto mode has something to remove");
+    // A file left empty is deleted, which reads as an empty object does.
+    const json after = disabled->empty() ? json::object() : writtenAndReadBack(*disabled);
+    fuzz::require(!AutoModeInstaller::isEnabledIn(after), "disabled auto mode reads as off");
+
+    // Enable replaces `permissions` that is not an object; of one that is, only the mode goes.
+    json expected = settings;
+    const auto permissions = expected.find("permissions");
+    if (permissions != expected.end() && permissions->is_object()) {
+        permissions->erase("defaultMode");
+        if (permissions->empty())
+            expected.erase(permissions);
+    } else {
+        expected.erase("permissions");
+    }
+    fuzz::require(after == expected, "enable then disable keeps every other member");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content = fuzz::text(data, size);
-    // The hooks go to the port the preferences name, as `kestrine hooks install` does.
-    editAndUndo(
-        ClaudeSettingsFile::user(), content, [] { return HookInstaller::install(); },
-        [] { return HookInstaller::isInstalled(); }, [] { return HookInstaller::uninstall(); });
-    editAndUndo(ClaudeSettingsFile::user(), content, StatuslineInstaller::install,
-                StatuslineInstaller::isInstalled, StatuslineInstaller::uninstall);
-    editAndUndo(ClaudeSettingsFile::local(), content, AutoModeInstaller::enable, AutoModeInstaller::isEnabled,
-                AutoModeInstaller::disable);
+    std::optional<json> settings;
+    if (const Status read = file.parse(content, &settings); !read) {
+        fuzz::require(!settings.has_value(), "refused content gives no object");
+        fuzz::require(read.message().find(file.path().string()) != std::string::npos,
+                      "a refusal names the file");
+        return 0;
+    }
+    const json object = settings.value_or(json::object());
+    fuzz::require(object.is_object(), "what is read is an object");
+    // The usual port, and a moved one where only loopback URLs on it are ours.
+    checkHooks(object, HookPort::defaultPort);
+    checkHooks(object, 8080);
+    checkStatusLine(object);
+    checkAutoMode(object);
     return 0;
 }

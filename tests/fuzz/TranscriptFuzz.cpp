@@ -1,28 +1,78 @@
-// A session transcript of any content: every reader the panel and the hook routes use.
+// A session transcript of any content, read from memory by every reader the panel and the hook routes
+// use: the same code that reads the file, without writing one per input.
 #include <cstdint>
+#include <string_view>
 
 #include "FuzzSupport.h"
+#include "core/transcript/JsonLinesReader.h"
+#include "core/transcript/MemorySource.h"
+#include "core/transcript/TranscriptIndex.h"
 #include "core/transcript/TranscriptParser.h"
 #include "core/transcript/TranscriptProbes.h"
 
 using namespace kestrine;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = (fuzz::scratchFolder() / "session.jsonl").string();
-    fuzz::writeFile(path, fuzz::text(data, size));
+namespace {
 
-    const auto messages = TranscriptParser::parseLastMessages(path, 10);
+bool sameMessage(const TranscriptMessage& a, const TranscriptMessage& b) {
+    if (a.role != b.role || a.textContent != b.textContent || a.timestamp != b.timestamp ||
+        a.toolUses.size() != b.toolUses.size())
+        return false;
+    for (std::size_t i = 0; i < a.toolUses.size(); ++i) {
+        if (a.toolUses[i].name != b.toolUses[i].name || a.toolUses[i].input != b.toolUses[i].input)
+            return false;
+    }
+    return true;
+}
+
+// The answers folded in record by record from the start, as the transcript index does for a file that
+// grows.
+TranscriptSummary foldedFromStart(std::string_view bytes) {
+    TranscriptSummary summary;
+    while (!bytes.empty()) {
+        const std::size_t feed = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, feed);
+        if (!line.empty() && line.size() <= JsonLinesReader::maximumLineBytes) {
+            if (auto record = JsonLinesReader::record(line))
+                summary.add(*record);
+        }
+        if (feed == std::string_view::npos)
+            break;
+        bytes.remove_prefix(feed + 1);
+    }
+    return summary;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const MemorySource source(bytes);
+
+    const auto messages = TranscriptParser::parseLastMessages(source, 10);
     fuzz::require(messages.size() <= 10, "at most the messages asked for");
     for (const auto& message : messages)
         fuzz::require(!message.textContent.empty() || !message.toolUses.empty(), "no empty messages");
-    if (const auto questions = TranscriptParser::parseLastQuestions(path))
+    // Asking for fewer gives the latest of them.
+    const auto latest = TranscriptParser::parseLastMessages(source, 3);
+    fuzz::require(latest.size() == std::min<std::size_t>(messages.size(), 3), "fewer asked, fewer given");
+    for (std::size_t i = 0; i < latest.size(); ++i)
+        fuzz::require(sameMessage(latest[i], messages[messages.size() - latest.size() + i]),
+                      "fewer asked gives the latest of the same messages");
+
+    if (const auto questions = TranscriptParser::parseLastQuestions(source))
         fuzz::require(!questions->empty(), "questions found are not none");
-    if (const auto numbered = TranscriptParser::parseNumberedOptions(path))
+    if (const auto numbered = TranscriptParser::parseNumberedOptions(source))
         fuzz::require(numbered->size() == 1 && numbered->front().options.size() >= 2,
                       "a numbered list has choices");
-    TranscriptParser::claudeCodeVersion(path);
-    TranscriptProbes::lastUserPrompt(path);
-    TranscriptProbes::lastAssistantMessage(path);
-    TranscriptProbes::transcriptHasPendingQuestion(path);
+    if (const auto version = TranscriptParser::claudeCodeVersion(source))
+        fuzz::require(!version->empty(), "a version found is not empty");
+
+    // Read from the end, each question stops at the first record that answers it; folded in from the
+    // start, the last record that answers wins. Both must agree.
+    const TranscriptSummary fromEnd{TranscriptProbes::lastUserPrompt(source),
+                                    TranscriptProbes::lastAssistantMessage(source),
+                                    TranscriptProbes::transcriptHasPendingQuestion(source)};
+    fuzz::require(fromEnd == foldedFromStart(bytes), "the answers from the end are those from the start");
     return 0;
 }

@@ -39,13 +39,18 @@ Status ClaudeSettingsFile::read(std::optional<json>* object) const {
     const std::optional<std::string> content = AtomicFile::read(path_, &readError);
     if (!content)
         return readError;
-    if (isBlank(*content))
+    return parse(*content, object);
+}
+
+Status ClaudeSettingsFile::parse(const std::string& content, std::optional<json>* object) const {
+    object->reset();
+    if (isBlank(content))
         return Status::success();
 
     // Any error, not only a syntax error: a number beyond a double ("1e400", which JavaScript readers
     // accept) or nesting too deep to edit safely leaves the file just as unusable to us.
     std::string error;
-    std::optional<json> parsed = BoundedJson::parse(*content, &error);
+    std::optional<json> parsed = BoundedJson::parse(content, &error);
     if (!parsed) {
         return Status::failure(path_.string() + " is not valid JSON (" + error +
                                "); fix or remove it first, it was left unchanged");
@@ -79,15 +84,21 @@ Status ClaudeSettingsFile::write(const json& object) const {
     if (Status created = createFolder(); !created)
         return created;
     std::string text;
-    try {
-        text = object.dump(2) + "\n";
-    } catch (const json::exception& error) {
-        return Status::failure("Could not write " + path_.string() + ": " + BoundedJson::describe(error));
-    }
+    if (Status rendered = render(object, &text); !rendered)
+        return rendered;
     // The hook token lets whoever reads it answer permission requests: a file that carries it is the
     // owner's alone, whatever mode it had.
     const bool carriesToken = text.find(HookToken::headerName) != std::string::npos;
     return AtomicFile::write(path_, text, {.mode = 0600, .keepMode = !carriesToken});
+}
+
+Status ClaudeSettingsFile::render(const json& object, std::string* text) const {
+    try {
+        *text = object.dump(2) + "\n";
+    } catch (const json::exception& error) {
+        return Status::failure("Could not write " + path_.string() + ": " + BoundedJson::describe(error));
+    }
+    return Status::success();
 }
 
 void ClaudeSettingsFile::remove() const {

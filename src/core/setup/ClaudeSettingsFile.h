@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,9 @@ public:
     // nothing to lose). Fails when the file cannot be read or is not a JSON object.
     Status read(std::optional<nlohmann::json>* object) const;
 
+    // What read() makes of `content`, the file's bytes, without reading the file.
+    Status parse(const std::string& content, std::optional<nlohmann::json>* object) const;
+
     // For detection only: the object, absent on any failure.
     std::optional<nlohmann::json> readIfValid() const;
 
@@ -38,6 +42,9 @@ public:
     // file's mode; a new file, or one that carries the hook token, gets 0600. On failure the old
     // file is intact.
     Status write(const nlohmann::json& object) const;
+
+    // The text write() puts in the file for `object`, without writing it.
+    Status render(const nlohmann::json& object, std::string* text) const;
 
     // Deletes the file; a failure is ignored (the caller has nothing better to do with it).
     void remove() const;

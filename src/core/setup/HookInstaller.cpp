@@ -117,8 +117,27 @@ Status HookInstaller::install(unsigned short port) {
     std::string token;
     if (Status loaded = HookToken::loadOrCreate(&token); !loaded)
         return loaded;
+    return file.write(installedIn(settings.value_or(json::object()), token, port));
+}
 
-    json root = settings.value_or(json::object());
+Status HookInstaller::uninstall(unsigned short port) {
+    const ClaudeSettingsFile file = ClaudeSettingsFile::user();
+    std::optional<json> settings;
+    if (Status read = file.read(&settings); !read)
+        return read;
+    const std::optional<json> edited = uninstalledFrom(settings.value_or(json::object()), port);
+    return edited ? file.write(*edited) : Status::success();
+}
+
+HookInstaller::State HookInstaller::state(unsigned short port) {
+    const std::optional<json> settings = ClaudeSettingsFile::user().readIfValid();
+    if (!settings)
+        return State::absent;
+    // Only read: a status check creates no token file and repairs no mode.
+    return stateIn(*settings, HookToken::load(), port);
+}
+
+json HookInstaller::installedIn(json root, const std::string& token, unsigned short port) {
     json hooks = root.contains("hooks") && root["hooks"].is_object() ? root["hooks"] : json::object();
     for (const HookEvent& event : events) {
         json groups = hooks.contains(event.key) && isArrayOfObjects(hooks[event.key])
@@ -128,20 +147,15 @@ Status HookInstaller::install(unsigned short port) {
         hooks[event.key] = std::move(groups);
     }
     root["hooks"] = std::move(hooks);
-    return file.write(root);
+    return root;
 }
 
-Status HookInstaller::uninstall(unsigned short port) {
-    const ClaudeSettingsFile file = ClaudeSettingsFile::user();
-    std::optional<json> settings;
-    if (Status read = file.read(&settings); !read)
-        return read;
-    if (!settings || settings->empty())
-        return Status::success();
-    json& root = *settings;
+std::optional<json> HookInstaller::uninstalledFrom(json root, unsigned short port) {
+    if (root.empty())
+        return std::nullopt;
     const auto found = root.find("hooks");
     if (found == root.end() || !found->is_object())
-        return Status::success();
+        return std::nullopt;
 
     json& hooks = *found;
     for (const HookEvent& event : events) {
@@ -157,15 +171,13 @@ Status HookInstaller::uninstall(unsigned short port) {
     }
     if (hooks.empty())
         root.erase(found);
-    return file.write(root);
+    return root;
 }
 
-HookInstaller::State HookInstaller::state(unsigned short port) {
-    const std::optional<json> settings = ClaudeSettingsFile::user().readIfValid();
-    if (!settings)
-        return State::absent;
-    const auto hooks = settings->find("hooks");
-    if (hooks == settings->end() || !hooks->is_object())
+HookInstaller::State HookInstaller::stateIn(const json& settings, const std::optional<std::string>& token,
+                                            unsigned short port) {
+    const auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object())
         return State::absent;
     const auto groups = hooks->find("PermissionRequest");
     if (groups == hooks->end() || !isArrayOfObjects(*groups))
@@ -174,8 +186,6 @@ HookInstaller::State HookInstaller::state(unsigned short port) {
     if (std::none_of(groups->begin(), groups->end(), ours))
         return State::absent;
 
-    // Only read: a status check creates no token file and repairs no mode.
-    const std::optional<std::string> token = HookToken::load();
     const bool current = token && std::any_of(groups->begin(), groups->end(), [&](const json& group) {
                              return ours(group) && isCurrent(group, *token, port);
                          });

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "core/prefs/HookPort.h"
 #include "core/util/Status.h"
 
@@ -31,6 +36,15 @@ public:
     static bool isInstalled(unsigned short port = HookPort::current()) {
         return state(port) == State::current;
     }
+
+    // The edits themselves, on the settings object (an empty one for a missing file), so that they can
+    // be checked without a file. Install sends `token`; uninstall gives nothing when there is nothing
+    // to write back.
+    static nlohmann::json installedIn(nlohmann::json settings, const std::string& token, unsigned short port);
+    static std::optional<nlohmann::json> uninstalledFrom(nlohmann::json settings, unsigned short port);
+    // What the settings say, with the token on file (nothing without a token file).
+    static State stateIn(const nlohmann::json& settings, const std::optional<std::string>& token,
+                         unsigned short port);
 };
 
 }  // namespace kestrine

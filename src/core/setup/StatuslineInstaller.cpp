@@ -101,9 +101,7 @@ Status StatuslineInstaller::install() {
     std::optional<json> settings;
     if (Status read = file.read(&settings); !read)
         return read;
-    json root = settings.value_or(json::object());
-    root["statusLine"] = {{"type", "command"}, {"command", command()}};
-    return file.write(root);
+    return file.write(withStatusLine(settings.value_or(json::object())));
 }
 
 Status StatuslineInstaller::uninstall() {
@@ -111,9 +109,7 @@ Status StatuslineInstaller::uninstall() {
     std::optional<json> settings;
     if (Status read = file.read(&settings); !read)
         return read;
-    json root = settings.value_or(json::object());
-    root.erase("statusLine");
-    if (Status written = file.write(root); !written)
+    if (Status written = file.write(withoutStatusLine(settings.value_or(json::object()))); !written)
         return written;
     std::error_code ec;
     fs::remove(scriptPath(), ec);
@@ -122,10 +118,22 @@ Status StatuslineInstaller::uninstall() {
 
 bool StatuslineInstaller::isInstalled() {
     const std::optional<json> settings = ClaudeSettingsFile::user().readIfValid();
-    if (!settings)
-        return false;
-    const auto line = settings->find("statusLine");
-    if (line == settings->end() || !line->is_object())
+    return settings && isInstalledIn(*settings);
+}
+
+json StatuslineInstaller::withStatusLine(json settings) {
+    settings["statusLine"] = {{"type", "command"}, {"command", command()}};
+    return settings;
+}
+
+json StatuslineInstaller::withoutStatusLine(json settings) {
+    settings.erase("statusLine");
+    return settings;
+}
+
+bool StatuslineInstaller::isInstalledIn(const json& settings) {
+    const auto line = settings.find("statusLine");
+    if (line == settings.end() || !line->is_object())
         return false;
     const auto type = line->find("type");
     const auto command = line->find("command");

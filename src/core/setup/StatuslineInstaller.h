@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "core/util/Status.h"
 
 namespace kestrine {
@@ -27,6 +29,12 @@ public:
     // Removes the registration, then the script (a script that is already gone is no failure).
     static Status uninstall();
     static bool isInstalled();
+
+    // The edits themselves, on the settings object (an empty one for a missing file), so that they can
+    // be checked without a file.
+    static nlohmann::json withStatusLine(nlohmann::json settings);
+    static nlohmann::json withoutStatusLine(nlohmann::json settings);
+    static bool isInstalledIn(const nlohmann::json& settings);
 };
 
 }  // namespace kestrine

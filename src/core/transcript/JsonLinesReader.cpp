@@ -14,16 +14,8 @@ constexpr std::size_t chunkSize = 64 * 1024;
 
 }  // namespace
 
-void JsonLinesReader::forEachLineFromEnd(const std::filesystem::path& path,
+void JsonLinesReader::forEachLineFromEnd(const ByteSource& source, off_t upTo,
                                          const std::function<bool(std::string_view)>& visit) {
-    const File file(path);
-    if (file.isOpen()) forEachLineFromEnd(file, file.info().st_size, visit);
-}
-
-void JsonLinesReader::forEachLineFromEnd(const File& file, off_t upTo,
-                                         const std::function<bool(std::string_view)>& visit) {
-    if (!file.isOpen()) return;
-
     // Pieces of the line being assembled, rightmost first; a long line spans several chunks. Once the
     // pieces pass the cap they are dropped, and the rest of that line is passed over up to its start.
     std::vector<std::string> pieces;
@@ -58,12 +50,15 @@ void JsonLinesReader::forEachLineFromEnd(const File& file, off_t upTo,
     while (position > 0) {
         const std::size_t size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
         position -= static_cast<off_t>(size);
-        if (!file.readAt(buffer.data(), size, position)) return;
+        if (!source.readAt(buffer.data(), size, position))
+            return;
         std::size_t end = size;
         for (std::size_t i = size; i-- > 0;) {
-            if (buffer[i] != '\n') continue;
+            if (buffer[i] != '\n')
+                continue;
             add(buffer.data() + i + 1, end - i - 1);
-            if (!emit()) return;
+            if (!emit())
+                return;
             end = i;
         }
         add(buffer.data(), end);
@@ -72,21 +67,22 @@ void JsonLinesReader::forEachLineFromEnd(const File& file, off_t upTo,
 }
 
 std::optional<nlohmann::json> JsonLinesReader::record(std::string_view line) {
-    if (!Utf8::isValid(line)) return std::nullopt;
+    if (!Utf8::isValid(line))
+        return std::nullopt;
     std::optional<nlohmann::json> parsed = BoundedJson::parse(line);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
     return parsed;
 }
 
-void JsonLinesReader::forEachRecordFromEnd(const std::filesystem::path& path,
+void JsonLinesReader::forEachRecordFromEnd(const ByteSource& source,
                                            const std::function<bool(const nlohmann::json&)>& visit) {
-    const File file(path);
-    if (file.isOpen()) forEachRecordFromEnd(file, file.info().st_size, visit);
+    forEachRecordFromEnd(source, source.size(), visit);
 }
 
-void JsonLinesReader::forEachRecordFromEnd(const File& file, off_t upTo,
+void JsonLinesReader::forEachRecordFromEnd(const ByteSource& source, off_t upTo,
                                            const std::function<bool(const nlohmann::json&)>& visit) {
-    forEachLineFromEnd(file, upTo, [&](std::string_view line) {
+    forEachLineFromEnd(source, upTo, [&](std::string_view line) {
         const std::optional<nlohmann::json> parsed = record(line);
         return !parsed || visit(*parsed);
     });

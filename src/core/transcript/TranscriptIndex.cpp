@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/transcript/FileSource.h"
 #include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptProbes.h"
 
@@ -18,25 +19,27 @@ constexpr std::size_t chunkSize = 64 * 1024;
 
 // Where the last line feed before `end` is, plus one: the end of the last whole line. Zero when
 // there is none.
-off_t endOfLastLine(const JsonLinesReader::File& file, off_t end) {
+off_t endOfLastLine(const ByteSource& source, off_t end) {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<off_t>(end, chunkSize)));
     off_t position = end;
     while (position > 0) {
         const auto size = static_cast<std::size_t>(std::min<off_t>(position, chunkSize));
         position -= static_cast<off_t>(size);
-        if (!file.readAt(buffer.data(), size, position)) return 0;
+        if (!source.readAt(buffer.data(), size, position))
+            return 0;
         for (std::size_t i = size; i-- > 0;) {
-            if (buffer[i] == '\n') return position + static_cast<off_t>(i) + 1;
+            if (buffer[i] == '\n')
+                return position + static_cast<off_t>(i) + 1;
         }
     }
     return 0;
 }
 
 // The answers for the whole lines before `end`, read from the end until all are found.
-TranscriptSummary summaryFromEnd(const JsonLinesReader::File& file, off_t end) {
+TranscriptSummary summaryFromEnd(const ByteSource& source, off_t end) {
     TranscriptSummary summary;
     bool prompt = false, reply = false, asks = false;
-    JsonLinesReader::forEachRecordFromEnd(file, end, [&](const json& record) {
+    JsonLinesReader::forEachRecordFromEnd(source, end, [&](const json& record) {
         if (!prompt) {
             if (auto text = TranscriptProbes::typedPrompt(record)) {
                 summary.lastUserPrompt = std::move(text);
@@ -63,9 +66,12 @@ TranscriptSummary summaryFromEnd(const JsonLinesReader::File& file, off_t end) {
 }  // namespace
 
 void TranscriptSummary::add(const json& record) {
-    if (auto text = TranscriptProbes::typedPrompt(record)) lastUserPrompt = std::move(text);
-    if (auto text = TranscriptProbes::replyText(record)) lastAssistantMessage = std::move(*text);
-    if (auto verdict = TranscriptProbes::asksUser(record)) pendingQuestion = *verdict;
+    if (auto text = TranscriptProbes::typedPrompt(record))
+        lastUserPrompt = std::move(text);
+    if (auto text = TranscriptProbes::replyText(record))
+        lastAssistantMessage = std::move(*text);
+    if (auto verdict = TranscriptProbes::asksUser(record))
+        pendingQuestion = *verdict;
 }
 
 struct TranscriptIndex::Entry {
@@ -80,32 +86,35 @@ struct TranscriptIndex::Entry {
     TranscriptSummary summary;
 
     // Whether the file is still the one read so far, grown or not.
-    bool stillHolds(const JsonLinesReader::File& file) const {
-        const struct stat& info = file.info();
-        if (!known || info.st_dev != device || info.st_ino != inode || info.st_size < offset) return false;
-        if (offset == 0 || passingOver) return true;
+    bool stillHolds(const FileSource& source) const {
+        const struct stat& info = source.file().info();
+        if (!known || info.st_dev != device || info.st_ino != inode || info.st_size < offset)
+            return false;
+        if (offset == 0 || passingOver)
+            return true;
         // A file rewritten in place rarely keeps a line feed exactly where the last line ended.
         char before = 0;
-        return file.readAt(&before, 1, offset - 1) && before == '\n';
+        return source.readAt(&before, 1, offset - 1) && before == '\n';
     }
 
-    void startOver(const JsonLinesReader::File& file) {
+    void startOver(const FileSource& source) {
         known = true;
-        device = file.info().st_dev;
-        inode = file.info().st_ino;
-        offset = endOfLastLine(file, file.info().st_size);
+        device = source.file().info().st_dev;
+        inode = source.file().info().st_ino;
+        offset = endOfLastLine(source, source.size());
         passingOver = false;
-        summary = summaryFromEnd(file, offset);
+        summary = summaryFromEnd(source, offset);
     }
 
     // Folds in the whole lines from `offset` to `end`; returns the line still being written.
-    std::string readOn(const JsonLinesReader::File& file, off_t end) {
+    std::string readOn(const ByteSource& source, off_t end) {
         std::string line;
         std::vector<char> buffer(chunkSize);
         off_t position = offset;
         while (position < end) {
             const auto size = static_cast<std::size_t>(std::min<off_t>(end - position, chunkSize));
-            if (!file.readAt(buffer.data(), size, position)) break;
+            if (!source.readAt(buffer.data(), size, position))
+                break;
             std::string_view chunk(buffer.data(), size);
             while (!chunk.empty()) {
                 const std::size_t feed = chunk.find('\n');
@@ -119,9 +128,11 @@ struct TranscriptIndex::Entry {
                         line.append(piece);
                     }
                 }
-                if (feed == std::string_view::npos) break;
+                if (feed == std::string_view::npos)
+                    break;
                 if (!passingOver && !line.empty()) {
-                    if (auto record = JsonLinesReader::record(line)) summary.add(*record);
+                    if (auto record = JsonLinesReader::record(line))
+                        summary.add(*record);
                 }
                 line.clear();
                 passingOver = false;
@@ -131,7 +142,8 @@ struct TranscriptIndex::Entry {
             position += static_cast<off_t>(size);
         }
         // A line too long to keep is passed over as far as it has been written.
-        if (passingOver) offset = position;
+        if (passingOver)
+            offset = position;
         return line;
     }
 };
@@ -156,16 +168,21 @@ std::shared_ptr<TranscriptIndex::Entry> TranscriptIndex::entryFor(const std::str
 }
 
 TranscriptSummary TranscriptIndex::summary(const std::string& path) {
-    if (path.empty()) return {};
-    const JsonLinesReader::File file(path);
-    if (!file.isOpen()) return {};
+    if (path.empty())
+        return {};
+    const FileSource source(path);
+    if (!source.file().isOpen())
+        return {};
     const std::shared_ptr<Entry> entry = entryFor(path);
     const std::lock_guard lock(entry->mutex);
-    if (!entry->stillHolds(file)) entry->startOver(file);
-    const std::string unfinished = entry->readOn(file, file.info().st_size);
-    if (unfinished.empty()) return entry->summary;
+    if (!entry->stillHolds(source))
+        entry->startOver(source);
+    const std::string unfinished = entry->readOn(source, source.size());
+    if (unfinished.empty())
+        return entry->summary;
     TranscriptSummary answer = entry->summary;
-    if (auto record = JsonLinesReader::record(unfinished)) answer.add(*record);
+    if (auto record = JsonLinesReader::record(unfinished))
+        answer.add(*record);
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <memory>
 
+#include "core/transcript/FileSource.h"
 #include "core/transcript/IsoTimestamp.h"
 #include "core/transcript/JsonLinesReader.h"
 #include "core/transcript/TranscriptContent.h"
@@ -186,10 +187,14 @@ std::optional<TranscriptMessage> TranscriptParser::messageFrom(const json& recor
 
 std::vector<TranscriptMessage> TranscriptParser::parseLastMessages(const std::filesystem::path& path,
                                                                    int count) {
+    return parseLastMessages(FileSource(path), count);
+}
+
+std::vector<TranscriptMessage> TranscriptParser::parseLastMessages(const ByteSource& source, int count) {
     std::vector<TranscriptMessage> messages;
     if (count <= 0)
         return messages;
-    JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
+    JsonLinesReader::forEachRecordFromEnd(source, [&](const json& record) {
         if (auto message = messageFrom(record))
             messages.push_back(std::move(*message));
         return messages.size() < static_cast<std::size_t>(count);
@@ -200,8 +205,12 @@ std::vector<TranscriptMessage> TranscriptParser::parseLastMessages(const std::fi
 
 std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseLastQuestions(
     const std::filesystem::path& path) {
+    return parseLastQuestions(FileSource(path));
+}
+
+std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseLastQuestions(const ByteSource& source) {
     std::optional<std::vector<ParsedQuestion>> result;
-    JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
+    JsonLinesReader::forEachRecordFromEnd(source, [&](const json& record) {
         if (!TranscriptContent::hasType(record, "assistant"))
             return true;
         const json* message = TranscriptContent::message(record);
@@ -228,8 +237,12 @@ std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseLastQuestions(
 
 std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseNumberedOptions(
     const std::filesystem::path& path) {
+    return parseNumberedOptions(FileSource(path));
+}
+
+std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseNumberedOptions(const ByteSource& source) {
     std::optional<std::vector<ParsedQuestion>> result;
-    JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
+    JsonLinesReader::forEachRecordFromEnd(source, [&](const json& record) {
         if (!TranscriptContent::hasType(record, "assistant"))
             return true;
         const json* message = TranscriptContent::message(record);
@@ -245,8 +258,12 @@ std::optional<std::vector<ParsedQuestion>> TranscriptParser::parseNumberedOption
 }
 
 std::optional<std::string> TranscriptParser::claudeCodeVersion(const std::filesystem::path& path) {
+    return claudeCodeVersion(FileSource(path));
+}
+
+std::optional<std::string> TranscriptParser::claudeCodeVersion(const ByteSource& source) {
     std::optional<std::string> version;
-    JsonLinesReader::forEachRecordFromEnd(path, [&](const json& record) {
+    JsonLinesReader::forEachRecordFromEnd(source, [&](const json& record) {
         const std::string* value = TranscriptContent::stringMember(record, "version");
         if (value && !value->empty())
             version = *value;
