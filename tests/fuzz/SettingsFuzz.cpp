@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // Puts `content` in place, runs `change` then `undo`, and checks what they did to the file.
-void editAndUndo(const ClaudeSettingsFile& file, const std::string& content, const std::function<Status()>& change,
-                 const std::function<bool()>& applied, const std::function<Status()>& undo) {
+void editAndUndo(const ClaudeSettingsFile& file, const std::string& content,
+                 const std::function<Status()>& change, const std::function<bool()>& applied,
+                 const std::function<Status()>& undo) {
     fuzz::writeFile(file.path(), content);
     std::optional<nlohmann::json> before;
     const bool readable = file.read(&before).ok();
