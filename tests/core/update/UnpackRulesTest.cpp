@@ -56,6 +56,11 @@ TEST(UnpackRulesTest, LinkTargetsAsWrittenStayStrictlyBelowTheFolder) {
         {"Kestrine.app/lib/x", "../../..", false},
         {"Kestrine.app/lib/x", "../../../escaped", false},
         {"Kestrine.app/lib/x", "/etc", false},
+        // Out and back in by a folder's name: inside only if the update is unpacked in a folder of
+        // that name, which the archive cannot know.
+        {"Kestrine.app/x", "../../root/Kestrine.app/y", false},
+        {"x", "../work/x", false},
+        {"Kestrine.app/lib/x", "../lib/../lib/y", true},
         {"Kestrine.app/lib/x", "", false},
     };
     for (const LinkCase& c : cases)
