@@ -61,7 +61,8 @@ ChangelogChange decodeChange(const json& value, std::size_t release, std::size_t
         throw DecodeError{where + ", \"type\" is not a string"};
     const auto known = changeTypeFromRaw(type->get_ref<const std::string&>());
     if (!known)
-        throw DecodeError{where + ", unknown type \"" + type->get<std::string>() + "\""};
+        // Written as JSON, so that a line break in it cannot start a line of its own in the log.
+        throw DecodeError{where + ", unknown type " + type->dump()};
     const auto line = value.find("text");
     if (line == value.end())
         throw DecodeError{where + ", \"text\" is missing"};
