@@ -9,6 +9,7 @@
 //     address;
 //   - an offer is exactly the newest release when its build is newer than the running build and the
 //     dismissed one, never otherwise, and carries that release's version, build and highlights;
+//   - what the installer says of the release is one line, however the feed writes its version;
 //   - the installer accepts a release only when its manifest is one the publisher signed, and then
 //     the release is offered and its numbers are the signed ones;
 //   - versions written as dotted numbers compare as an order: equal to themselves, antisymmetric, and
@@ -32,6 +33,7 @@
 #include "core/update/UpdateSignature.h"
 #include "core/util/DottedVersion.h"
 #include "core/util/HttpClient.h"
+#include "core/util/Log.h"
 #include "core/util/MainQueue.h"
 #include "net/SodiumSignatureVerifier.h"
 
@@ -155,6 +157,7 @@ void checkVersionOrder(const std::string& version) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const auto quiet = Log::setSink([](std::string_view) {});
     static AppDefaults& fresh = defaultsWith(std::nullopt);
     static AppDefaults& dismissed = defaultsWith(dismissedBuild);
     static const SodiumSignatureVerifier verifier;
@@ -202,9 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkVersionOrder(newest->version);
         // What the installer would do with the same release.
         ReleaseManifest manifest;
-        const bool installable = UpdateSignature::verifyRelease(verifier, *newest, fuzz::publisherPublicKey(),
-                                                                AppVersion::build, archiveName, &manifest)
-                                     .ok();
+        const Status verdict = UpdateSignature::verifyRelease(verifier, *newest, fuzz::publisherPublicKey(),
+                                                              AppVersion::build, archiveName, &manifest);
+        fuzz::require(verdict.message().find_first_of("\r\n") == std::string::npos,
+                      "the installer's reason is one line, for the log and the banner");
+        const bool installable = verdict.ok();
         if (installable) {
             fuzz::require(UpdatePublicKey::fromHex(newest->manifestSignature) ==
                               fuzz::publisherSignature(newest->manifest),

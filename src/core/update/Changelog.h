@@ -11,7 +11,7 @@ namespace kestrine {
 
 // The changelog document: a JSON array of releases, newest first. Every release needs all five of its
 // members with the right types (and strings for "manifest" and "manifestSignature", which the update
-// feed adds), and every change a known type; one bad member anywhere fails the whole
+// feed adds), a version without control characters, and every change a known type; one bad member anywhere fails the whole
 // document, so a half-understood feed never offers an update. Members we do not know are ignored.
 class Changelog {
 public:
