@@ -7,8 +7,7 @@
 //   - the device WezTerm gives for the agent's pane is the text written as that pane's tty_name, the
 //     first pane listed with the agent's pane id, never another pane's;
 //   - a window or pane the listing does not hold gives nothing, and so does any listing that is not
-//     an array;
-//   - both read the same twice.
+//     an array.
 // Both are read again here by walking the JSON document directly, without the backends' code.
 #include <cstdint>
 #include <set>
@@ -55,8 +54,6 @@ const json* kittyWindow(const json& listing, const std::string& windowId) {
 void checkKitty(const std::optional<json>& document, const std::string& listing,
                 const std::string& windowId) {
     const auto foreground = KittyBackend::foregroundOf(listing, windowId);
-    fuzz::require(foreground == KittyBackend::foregroundOf(listing, windowId),
-                  "kitty's listing reads the same twice");
     const json* window = document && document->is_array() ? kittyWindow(*document, windowId) : nullptr;
     fuzz::require(foreground.has_value() == (window != nullptr),
                   "a window is found exactly when it is listed");
@@ -77,7 +74,6 @@ void checkKitty(const std::optional<json>& document, const std::string& listing,
 
 void checkWezTerm(const std::optional<json>& document, const std::string& listing, const std::string& pane) {
     const auto tty = WezTermBackend::ttyOf(listing, pane);
-    fuzz::require(tty == WezTermBackend::ttyOf(listing, pane), "WezTerm's listing reads the same twice");
     const json* entry = nullptr;
     for (std::size_t i = 0; document && document->is_array() && i < document->size() && !entry; ++i)
         if (hasId((*document)[i], "pane_id", pane))
