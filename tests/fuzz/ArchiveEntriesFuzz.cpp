@@ -5,8 +5,10 @@
 // packs them into a zip by hand, so that a name or a kind no packing library would write (a device,
 // a backslash, a set-user-ID file) reaches the unpacking as it would from a crafted archive.
 // Checked promises:
-//   - every name the rules accept stays in the folder when walked part by part, and every link
-//     target they accept stays strictly below it, whatever the folder is called;
+//   - every name the rules accept stays strictly below the folder when walked part by part (a file
+//     named "." would take the folder's place), and every link target they accept stays strictly
+//     below it, whatever the folder is called;
+//   - the folder stays a folder with the permissions it was made with;
 //   - unpacking into a scratch folder, whether it succeeds or not, changes nothing beside that
 //     folder: its parent and grandparent keep exactly their entries, and a file beside it keeps its
 //     bytes;
@@ -191,8 +193,8 @@ std::vector<std::string_view> split(std::string_view path) {
 void checkRules(const Entry& e) {
     if (UnpackRules::entryName(e.name).ok()) {
         std::size_t depth = 0;
-        fuzz::require(!e.name.empty() && e.name.front() != '/' && staysIn(split(e.name), &depth),
-                      "an accepted name stays in the folder");
+        fuzz::require(!e.name.empty() && e.name.front() != '/' && staysIn(split(e.name), &depth) && depth > 0,
+                      "an accepted name stays strictly below the folder");
     }
     if (e.kind == 'l' && UnpackRules::entryName(e.name).ok() &&
         UnpackRules::linkTarget(e.name, e.data).ok()) {
@@ -247,6 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "nothing lands beside the folder");
     fuzz::require(fs::is_regular_file(fs::symlink_status(beside)) && fuzz::readFile(beside) == "untouched",
                   "the file beside the folder keeps its bytes");
+    static const fs::perms made = fs::status(run).permissions();
+    fuzz::require(
+        fs::is_directory(fs::symlink_status(into)) && fs::symlink_status(into).permissions() == made,
+        "the folder stays a folder with its own permissions");
     fuzz::require(!(unpacked && anySpecial), "an archive with a device or socket is refused");
 
     const fs::path base = fs::canonical(into);

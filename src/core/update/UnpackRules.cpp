@@ -25,12 +25,18 @@ Status UnpackRules::entryName(std::string_view name) {
     if (name.front() == '/')
         return refused(quoted + " has an absolute path");
     std::size_t start = 0;
+    bool below = false;
     while (start <= name.size()) {
         const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.substr(start, end - start) == "..")
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..")
             return refused(quoted + " leads out of its folder");
+        below = below || (!part.empty() && part != ".");
         start = end + 1;
     }
+    // A file there would take the folder's place, a folder's permissions would become the folder's.
+    if (!below)
+        return refused(quoted + " is the folder itself");
     return Status::success();
 }
 
