@@ -225,7 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool anySpecial = false;
     for (const Entry& e : entries) {
         checkRules(e);
-        anySpecial = anySpecial || special(e.kind);
+        // A name ending in a slash (or a backslash, which the zip reader turns into one) is read as
+        // a folder whatever its kind says.
+        const bool folderName = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+        anySpecial = anySpecial || (special(e.kind) && !folderName);
     }
 
     // scratch/run/update is where the archive goes; scratch/run/beside must stay as it is.
