@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <system_error>
@@ -83,6 +84,9 @@ Status LibarchiveExtractor::extract(std::string_view bytes, const std::filesyste
             if (Status link = UnpackRules::linkTarget(name, target ? target : ""); !link)
                 return link;
         }
+        // libarchive restores these bits whenever the owner the archive names is the user unpacking
+        // it, and a zip names whatever owner its maker likes; nothing of a bundle needs them.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~static_cast<mode_t>(S_ISUID | S_ISGID));
         archive_entry_set_pathname(entry, (root / name).c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return damaged();

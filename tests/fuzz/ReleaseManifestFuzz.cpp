@@ -4,15 +4,19 @@
 //     its own written form (the signed form is unambiguous);
 //   - no text but the one signed passes the check with its signature, and no signature but the one
 //     made passes for that text: the check never accepts bytes the key did not sign;
+//   - one byte changed in the signed text is refused, and so is one digit changed in its signature
+//     unless it only changed case;
+//   - a signature made with any key but the one built into the program never passes with the
+//     built-in key (in a build without a key, nothing passes);
 //   - a text the key did sign is accepted exactly when it reads as a manifest for "Kestrine.zip",
 //     agrees with the feed's numbers and is newer than the running build.
-#include <sodium.h>
-
 #include <cstdint>
 
+#include "FuzzSigning.h"
 #include "FuzzSupport.h"
 #include "core/update/ChangelogRelease.h"
 #include "core/update/ReleaseManifest.h"
+#include "core/update/UpdatePublicKey.h"
 #include "core/update/UpdateSignature.h"
 #include "net/SodiumSignatureVerifier.h"
 
@@ -23,46 +27,18 @@ namespace {
 constexpr std::int64_t running = 42;
 constexpr const char* archiveName = "Kestrine.zip";
 
-struct Keys {
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-};
-
-const Keys& keys() {
-    static const Keys made = [] {
-        Keys k;
-        unsigned char seed[crypto_sign_SEEDBYTES] = {7};
-        fuzz::require(sodium_init() >= 0, "libsodium starts");
-        crypto_sign_seed_keypair(k.publicKey, k.secretKey, seed);
-        return k;
-    }();
-    return made;
-}
-
-std::string publicKey() {
-    return std::string(reinterpret_cast<const char*>(keys().publicKey), crypto_sign_PUBLICKEYBYTES);
-}
-
 std::string sign(const std::string& text) {
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                         keys().secretKey);
-    return std::string(reinterpret_cast<const char*>(signature), sizeof signature);
+    return fuzz::publisherSignature(text);
 }
 
-std::string hex(const std::string& bytes) {
-    std::string text(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                   bytes.size());
-    text.pop_back();
-    return text;
-}
+using fuzz::hex;
 
 Status check(const std::string& manifest, const std::string& signatureHex, const std::string& version,
-             std::int64_t build, ReleaseManifest* verified) {
+             std::int64_t build, ReleaseManifest* verified,
+             const std::string& key = fuzz::publisherPublicKey()) {
     static const SodiumSignatureVerifier verifier;
     const ChangelogRelease release{version, build, "2027-01-04", "", {}, manifest, signatureHex};
-    return UpdateSignature::verifyRelease(verifier, release, publicKey(), running, archiveName, verified);
+    return UpdateSignature::verifyRelease(verifier, release, key, running, archiveName, verified);
 }
 
 }  // namespace
@@ -85,17 +61,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text != genuine)
         fuzz::require(!check(text, hex(genuineSignature), "1.9.13", 43, &verified).ok(),
                       "another text never passes with the genuine signature");
-    if (size >= crypto_sign_BYTES) {
-        const std::string forged = text.substr(0, crypto_sign_BYTES);
+    if (size >= SignatureVerifier::signatureSize) {
+        const std::string forged = text.substr(0, SignatureVerifier::signatureSize);
         if (forged != genuineSignature)
             fuzz::require(!check(genuine, hex(forged), "1.9.13", 43, &verified).ok(),
                           "no other signature passes for the genuine text");
+    }
+
+    // One byte of the genuine text changed, or one digit of its signature: refused, unless the digit
+    // only changed case (the same bytes in hexadecimal).
+    if (size >= 2) {
+        std::string changed = genuine;
+        changed[data[0] % changed.size()] = static_cast<char>(data[1]);
+        if (changed != genuine)
+            fuzz::require(!check(changed, hex(genuineSignature), "1.9.13", 43, &verified).ok(),
+                          "one byte changed in a signed manifest is refused");
+        std::string digits = hex(genuineSignature);
+        digits[data[0] % digits.size()] = static_cast<char>(data[1]);
+        const bool sameBytes = UpdatePublicKey::fromHex(digits) == genuineSignature;
+        fuzz::require(check(genuine, digits, "1.9.13", 43, &verified).ok() == sameBytes,
+                      "a signature passes exactly when its digits still give the genuine bytes");
     }
 
     // The same text signed: now only the rules decide, and they decide as written.
     const std::string version = manifest ? manifest->version : "1.9.13";
     const std::int64_t build = manifest ? manifest->build : 43;
     const bool accepted = check(text, hex(sign(text)), version, build, &verified).ok();
+    fuzz::require(!check(text, hex(sign(text)), version, build, &verified, UpdatePublicKey::builtIn()).ok(),
+                  "what our stand-in publisher signs never passes against the key built into the program");
     const bool acceptable = manifest && manifest->archive == archiveName && manifest->build > running;
     fuzz::require(accepted == acceptable, "a signed manifest is accepted exactly when the rules allow it");
     fuzz::require(!accepted || verified == *manifest, "the accepted manifest is the one signed");

@@ -83,10 +83,24 @@ bool AppDefaults::boolValue(const std::string& key) const {
 
 std::int64_t AppDefaults::integerValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value) return 0;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) return static_cast<std::int64_t>(value->get<double>());
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    if (!value)
+        return 0;
+    if (value->is_number_unsigned())
+        return value->get<std::uint64_t>() <=
+                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? value->get<std::int64_t>()
+                   : 0;
+    if (value->is_number_integer())
+        return value->get<std::int64_t>();
+    if (value->is_number_float()) {
+        // Cut off toward zero; a number no 64-bit integer holds is no whole number at all (2^63 is
+        // just beyond the largest, -2^63 is the smallest).
+        const double number = value->get<double>();
+        constexpr double limit = 9223372036854775808.0;
+        return number >= -limit && number < limit ? static_cast<std::int64_t>(number) : 0;
+    }
+    if (value->is_boolean())
+        return value->get<bool>() ? 1 : 0;
     return 0;
 }
 

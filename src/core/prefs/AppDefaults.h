@@ -15,7 +15,8 @@ namespace kestrine {
 // moment a value changes. Main thread only.
 //
 // Reading follows the usual defaults rules: an absent boolean is false, an absent integer 0, an absent
-// text absent; registered defaults stand in for absent keys. A floating point number is absent unless
+// text absent; registered defaults stand in for absent keys. An integer is read from any number, cut
+// off toward zero, and is 0 when no 64-bit integer holds it. A floating point number is absent unless
 // the key holds a number: a value of any other kind is no width or size to use.
 class AppDefaults {
 public:

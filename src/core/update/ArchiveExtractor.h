@@ -17,9 +17,10 @@ public:
     virtual ~ArchiveExtractor() = default;
 
     // Writes the entries of the zip archive `archive` below the existing folder `into`, with the
-    // permissions the archive gives them (never set-user-ID) and without ever writing through a
-    // symbolic link. Refuses an entry UnpackRules refuses, a hard link or a device; fails with
-    // `unzipFailed` when the archive is damaged. Entries already written stay on failure.
+    // permissions the archive gives them (never set-user-ID or set-group-ID) and without ever
+    // writing through a symbolic link. Refuses an entry UnpackRules refuses, a hard link or a
+    // device; fails with `unzipFailed` when the archive is damaged. Entries already written stay on
+    // failure.
     virtual Status extract(std::string_view archive, const std::filesystem::path& into) const = 0;
 };
 

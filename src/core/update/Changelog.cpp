@@ -1,5 +1,6 @@
 #include "core/update/Changelog.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -61,7 +62,8 @@ ChangelogChange decodeChange(const json& value, std::size_t release, std::size_t
         throw DecodeError{where + ", \"type\" is not a string"};
     const auto known = changeTypeFromRaw(type->get_ref<const std::string&>());
     if (!known)
-        throw DecodeError{where + ", unknown type \"" + type->get<std::string>() + "\""};
+        // Written as JSON, so that a line break in it cannot start a line of its own in the log.
+        throw DecodeError{where + ", unknown type " + type->dump()};
     const auto line = value.find("text");
     if (line == value.end())
         throw DecodeError{where + ", \"text\" is missing"};
@@ -75,6 +77,10 @@ ChangelogRelease decodeRelease(const json& value, std::size_t index) {
         throw DecodeError{"release " + std::to_string(index) + " is not an object"};
     ChangelogRelease release;
     release.version = text(value, "version", index);
+    // The version goes into what the log and the update banner say of a release.
+    if (std::any_of(release.version.begin(), release.version.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        throw DecodeError{place(index, "version") + " is not one line of text"};
     release.build = integer(value, "build", index);
     release.date = text(value, "date", index);
     release.highlights = text(value, "highlights", index);

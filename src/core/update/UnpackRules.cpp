@@ -25,26 +25,48 @@ Status UnpackRules::entryName(std::string_view name) {
     if (name.front() == '/')
         return refused(quoted + " has an absolute path");
     std::size_t start = 0;
+    bool below = false;
     while (start <= name.size()) {
         const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.substr(start, end - start) == "..")
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..")
             return refused(quoted + " leads out of its folder");
+        below = below || (!part.empty() && part != ".");
         start = end + 1;
     }
+    // A file there would take the folder's place, a folder's permissions would become the folder's.
+    if (!below)
+        return refused(quoted + " is the folder itself");
     return Status::success();
 }
 
 Status UnpackRules::linkTarget(std::string_view name, std::string_view target) {
     const std::string quoted = "the link \"" + std::string(name) + "\"";
-    const std::filesystem::path to(target);
-    if (to.empty())
+    if (target.empty())
         return refused(quoted + " points nowhere");
-    if (to.is_absolute())
+    if (target.front() == '/')
         return refused(quoted + " points to an absolute path");
-    // Anchored at a stand-in root, so that leaving it shows as a leading "..".
-    const std::filesystem::path root("/root");
-    const std::filesystem::path resolved = ((root / std::string(name)).parent_path() / to).lexically_normal();
-    if (!strictlyBelow(resolved, root))
+    // Walked part by part from the folder the link sits in. A ".." that leaves the folder is a way out
+    // even when the parts after it come back in by the folder's name: that name is wherever the
+    // update is unpacked, not anything the archive knows.
+    std::string_view folder = name.substr(0, name.find_last_not_of('/') + 1);
+    folder = folder.substr(0, folder.rfind('/') == std::string_view::npos ? 0 : folder.rfind('/'));
+    std::size_t depth = 0;
+    for (const std::string_view parts : {folder, target}) {
+        for (std::size_t start = 0; start <= parts.size();) {
+            const std::size_t end = std::min(parts.find('/', start), parts.size());
+            const std::string_view part = parts.substr(start, end - start);
+            start = end + 1;
+            if (part == "..") {
+                if (depth == 0)
+                    return refused(quoted + " points outside the update");
+                --depth;
+            } else if (!part.empty() && part != ".") {
+                ++depth;
+            }
+        }
+    }
+    if (depth == 0)
         return refused(quoted + " points outside the update");
     return Status::success();
 }

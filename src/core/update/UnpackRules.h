@@ -12,7 +12,8 @@ namespace kestrine {
 class UnpackRules {
 public:
     // Whether the entry named `name` (its path inside the archive, "/"-separated) stays below the
-    // folder it is unpacked into: not empty, not absolute, no ".." among its parts.
+    // folder it is unpacked into: not empty, not absolute, no ".." among its parts, and not the
+    // folder itself (".", "./").
     static Status entryName(std::string_view name);
 
     // Whether the link entry `name` pointing to `target` stays strictly below the folder, reading the

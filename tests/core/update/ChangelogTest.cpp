@@ -95,6 +95,11 @@ const BadDocument badDocuments[] = {
      "release 1, change 1, unknown type \"deprecated\""},
     {"ChangeTypeInCapitals", [](json& d) { d[0]["changes"][0]["type"] = "New"; },
      "release 0, change 0, unknown type \"New\""},
+    // The reason goes to the log as one line: a feed must not be able to write lines of its own there.
+    {"ChangeTypeWithALineBreak", [](json& d) { d[0]["changes"][0]["type"] = "new\n[UpdateChecker] forged"; },
+     "release 0, change 0, unknown type \"new\\n[UpdateChecker] forged\""},
+    {"VersionWithALineBreak", [](json& d) { d[1]["version"] = "1.9.13\n[UpdateChecker] forged"; },
+     "release 1, \"version\" is not one line of text"},
     {"ManifestAnObject", [](json& d) { d[1]["manifest"] = json::object(); },
      "release 1, \"manifest\" is not a string"},
     {"ManifestSignatureANumber", [](json& d) { d[1]["manifestSignature"] = 7; },

@@ -29,6 +29,11 @@ TEST(UnpackRulesTest, EntryNamesStayBelowTheFolder) {
         // Inside in the end, but no packer writes it so; refused rather than reasoned about.
         {"a/../b", "the entry \"a/../b\" leads out of its folder"},
         {"a/..", "the entry \"a/..\" leads out of its folder"},
+        // The folder itself: a file there would replace it, a folder's permissions would become its own.
+        {".", "the entry \".\" is the folder itself"},
+        {"./", "the entry \"./\" is the folder itself"},
+        {".//.", "the entry \".//.\" is the folder itself"},
+        {"./Kestrine.app", nullptr},
     };
     for (const NameCase& c : cases) {
         const Status status = UnpackRules::entryName(c.name);
@@ -56,6 +61,11 @@ TEST(UnpackRulesTest, LinkTargetsAsWrittenStayStrictlyBelowTheFolder) {
         {"Kestrine.app/lib/x", "../../..", false},
         {"Kestrine.app/lib/x", "../../../escaped", false},
         {"Kestrine.app/lib/x", "/etc", false},
+        // Out and back in by a folder's name: inside only if the update is unpacked in a folder of
+        // that name, which the archive cannot know.
+        {"Kestrine.app/x", "../../root/Kestrine.app/y", false},
+        {"x", "../work/x", false},
+        {"Kestrine.app/lib/x", "../lib/../lib/y", true},
         {"Kestrine.app/lib/x", "", false},
     };
     for (const LinkCase& c : cases)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "core/prefs/AppDefaults.h"
 #include "core/update/ReleaseManifest.h"
@@ -689,6 +691,43 @@ TEST_F(UpdateInstallerTest, TheReleasePageIsTheUpdateServersOwn) {
     EXPECT_EQ(installer->releasePageAddress(), "https://updates.example.org/kestrine/");
     defaults.set(UpdateAddress::preferenceKey, std::string());
     EXPECT_EQ(installer->releasePageAddress(), std::nullopt);
+}
+
+// libarchive restores set-user-ID and set-group-ID bits whenever the owner the archive names is the
+// user unpacking it; a zip can name any owner, this one names the user running the test.
+TEST(LibarchiveExtractorTest, NothingIsUnpackedSetUserIdOrSetGroupId) {
+    test::TempHome home;
+    std::string zip(1 << 16, '\0');
+    std::size_t used = 0;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_open_memory(writer, zip.data(), zip.size(), &used);
+    for (const auto& [path, kind, mode] : {std::tuple{"Kestrine.app/", AE_IFDIR, 02755},
+                                           std::tuple{"Kestrine.app/bin/kestrine", AE_IFREG, 06755}}) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, path);
+        archive_entry_set_filetype(entry, static_cast<unsigned>(kind));
+        archive_entry_set_perm(entry, static_cast<mode_t>(mode));
+        archive_entry_set_uid(entry, ::getuid());
+        archive_entry_set_gid(entry, ::getgid());
+        archive_entry_set_size(entry, kind == AE_IFREG ? 2 : 0);
+        ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << archive_error_string(writer);
+        if (kind == AE_IFREG)
+            archive_write_data(writer, "#!", 2);
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    zip.resize(used);
+
+    const fs::path into = home.path() / "into";
+    fs::create_directories(into);
+    ASSERT_TRUE(LibarchiveExtractor().extract(zip, into).ok());
+    for (const char* path : {"Kestrine.app", "Kestrine.app/bin/kestrine"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((into / path).c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mode & 07777, 0755u) << path;
+    }
 }
 
 TEST(RunningBundleTest, IsTheKestrineAppFolderHoldingTheProgram) {

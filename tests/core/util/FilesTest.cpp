@@ -60,6 +60,23 @@ TEST(AppDefaults, ValuesKeepTheirTypesAcrossARestart) {
     EXPECT_TRUE(stored["panelWidth"].is_number_float());
 }
 
+// A whole number read from whatever the file holds: fractions are cut off as the usual defaults
+// rules do, a number no 64-bit integer holds is no build number at all.
+TEST(AppDefaults, AnIntegerIsReadFromAnyNumberWithinRange) {
+    test::TempHome home;
+    const fs::path file = home.write("preferences.json", R"({"fraction": 43.9, "negative": -3.7,
+        "huge": 1e300, "hugeNegative": -1e300, "justBeyond": 9223372036854775808.0, "yes": true,
+        "text": "43", "largest": 9223372036854775807, "beyondSigned": 18446744073709551615})");
+    const AppDefaults defaults(file);
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"fraction", 43},    {"negative", -3}, {"huge", 0}, {"hugeNegative", 0},
+        {"justBeyond", 0},   {"yes", 1},       {"text", 0}, {"largest", 9223372036854775807},
+        {"beyondSigned", 0},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(defaults.integerValue(key), expected) << key;
+}
+
 TEST(AppDefaults, ACorruptFileIsKeptAsideNotLost) {
     // Not JSON, a number beyond a double, and nesting that writing back would recurse through.
     const std::string corrupt[] = {
@@ -98,7 +115,8 @@ TEST(AppDefaults, AFileThatCannotBeReadIsNeverWrittenOver) {
     defaults.set("isMuted", true);
     EXPECT_TRUE(defaults.boolValue("isMuted")) << "the running app still sees its change";
     EXPECT_TRUE(fs::is_directory(file / "kept"));
-    for (const auto& line : log.lines()) EXPECT_EQ(line.find("Could not write"), std::string::npos) << line;
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find("Could not write"), std::string::npos) << line;
 }
 
 TEST(AtomicFile, ReplacesTheTargetOfALinkAndKeepsItsMode) {
@@ -151,7 +169,8 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_NE(status.message().find("settings.json"), std::string::npos);
     EXPECT_EQ(home.read("blocker"), "i am a file");
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& item : fs::directory_iterator(home.path())) ++entries;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(home.path()))
+        ++entries;
     EXPECT_EQ(entries, 1u);
 }
 
