@@ -85,7 +85,9 @@ void readAvailable(int fd, std::string& out, bool& ended) {
             out.append(chunk, static_cast<std::size_t>(n));
             continue;
         }
-        if (n == 0)
+        // A Unix socket closed with bytes still unread in it reports a reset once what it sent
+        // has been read: that is its end too.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             ended = true;
         return;
     }
@@ -175,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readAvailable(peer, out, ended);
     }
     ::shutdown(peer, SHUT_WR);
-    for (int round = 0; round < 4 && !ended; ++round) {
+    for (int round = 0; round < 4 && !watched.expired(); ++round) {
         runUntilIdle(*context);
         routes.answerParked();
         runUntilIdle(*context);
