@@ -7,9 +7,15 @@
 //       2 none (no request can then carry it)
 //       bit 2: the routes park each exchange and answer it only after the next piece has arrived
 //   [1] the body limit, in bytes
-//   [2] the largest piece, in bytes (0: the whole stream in one piece)
+//   [2] the largest piece, in bytes (0: the whole stream in one piece); the 16th piece is the rest
 //   [3] seeds the split points
 // and the rest is the byte stream the peer sends, after which it shuts its side down.
+//
+// Slower than the other targets, by design: each input is a real socket, registered with the event
+// loop, and every piece a few system calls and a turn of the loop (about 1,300 inputs a second of
+// CPU time in the fuzz build). Ten times that would need the connection to run over an in-memory
+// stream, that is a connection templated on its stream type for a harness alone; the socket pair is
+// the fastest way through the code the server runs.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +38,10 @@ namespace net = boost::asio;
 namespace http = boost::beast::http;
 
 namespace {
+
+// Each piece costs a few system calls and a turn of the loop; past this many, the rest of the stream
+// goes at once, which keeps a run near its speed whatever the stream's length.
+constexpr std::size_t kMostPieces = 16;
 
 const std::string seedToken = "0123456789abcdef0123456789abcdef";
 const std::string otherToken = "0123456789abcdef0123456789abcdeX";
@@ -163,24 +173,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ended = false;
     std::uint32_t state = 0x9e3779b9u ^ data[3];
     const std::size_t largest = data[2] == 0 ? stream.size() : data[2];
-    for (std::size_t at = 0; at < stream.size();) {
+    for (std::size_t at = 0, pieces = 1; at < stream.size(); ++pieces) {
         state = state * 1103515245u + 12345u;
         const std::size_t piece =
-            std::min(stream.size() - at, 1 + (state >> 16) % std::max<std::size_t>(largest, 1));
+            pieces == kMostPieces
+                ? stream.size() - at
+                : std::min(stream.size() - at, 1 + (state >> 16) % std::max<std::size_t>(largest, 1));
         // The peer may find its connection closed early; what it could not send is then lost.
         if (::send(peer, stream.data() + at, piece, MSG_NOSIGNAL) != static_cast<ssize_t>(piece))
             break;
         at += piece;
         runUntilIdle(*context);
-        routes.answerParked();
-        runUntilIdle(*context);
+        if (!routes.parked.empty()) {
+            routes.answerParked();
+            runUntilIdle(*context);
+        }
         readAvailable(peer, out, ended);
     }
     ::shutdown(peer, SHUT_WR);
     for (int round = 0; round < 4 && !watched.expired(); ++round) {
         runUntilIdle(*context);
-        routes.answerParked();
-        runUntilIdle(*context);
+        if (!routes.parked.empty()) {
+            routes.answerParked();
+            runUntilIdle(*context);
+        }
         readAvailable(peer, out, ended);
     }
     fuzz::require(watched.expired() && ended,

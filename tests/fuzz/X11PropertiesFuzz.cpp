@@ -85,6 +85,7 @@ public:
         bool viewable = false;
     };
     std::map<Window, Entry> windows;
+    std::map<Window, std::vector<Window>> children;  // of each window, in the order listed
 
     Window root() const override { return 1; }
     std::optional<Window> parentOf(Window window) const override {
@@ -94,11 +95,12 @@ public:
         return found == windows.end() ? std::nullopt : std::optional<Window>(found->second.parent);
     }
     std::vector<Window> childrenOf(Window window) const override {
-        std::vector<Window> children;
-        for (const auto& [id, entry] : windows)
-            if (entry.parent == window)
-                children.push_back(id);
-        return children;
+        const auto found = children.find(window);
+        return found == children.end() ? std::vector<Window>{} : found->second;
+    }
+    void add(Window id, const Entry& entry) {
+        windows[id] = entry;
+        children[entry.parent].push_back(id);
     }
     int pidOf(Window window) const override {
         const auto found = windows.find(window);
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(p.type == kCardinal && p.format == 32 && p.items == 1 && value == pid && pid > 0,
                           "a process id is read only from one CARDINAL of format 32, as it is");
         }
-        tree.windows[id] = {parent, pid, (flags & 1) != 0, (flags & 2) != 0};
+        tree.add(id, {parent, pid, (flags & 1) != 0, (flags & 2) != 0});
     }
 
     // The agent (100) runs in a shell (101) on its terminal device, under the terminal's process.
