@@ -30,7 +30,7 @@ std::string_view pathOf(std::string_view target) {
 }  // namespace
 
 HookConnection::HookConnection(net::ip::tcp::socket socket, std::optional<ProcessInspector::Connection> ends,
-                               std::weak_ptr<net::io_context> context, const HookRoutes& routes,
+                               std::weak_ptr<net::io_context> context, const HookHandler& routes,
                                const Settings& settings)
     : context_(std::move(context)),
       stream_(std::move(socket)),

@@ -38,7 +38,7 @@ public:
 
     // `ends`: the connection's two addresses, when they could be read.
     HookConnection(boost::asio::ip::tcp::socket socket, std::optional<ProcessInspector::Connection> ends,
-                   std::weak_ptr<boost::asio::io_context> context, const HookRoutes& routes,
+                   std::weak_ptr<boost::asio::io_context> context, const HookHandler& routes,
                    const Settings& settings);
 
     // Serves the connection in the `place` it was given.
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<ConnectionLimits::Place> place_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    const HookRoutes& routes_;
+    const HookHandler& routes_;
     const Settings settings_;
     HookRoutes::Route route_ = HookRoutes::Route::health;
     std::string path_;  // the route's path, for log lines

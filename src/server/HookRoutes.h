@@ -13,6 +13,7 @@
 #include "core/util/BatchingMainQueue.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
+#include "server/HookHandler.h"
 
 namespace kestrine {
 
@@ -25,38 +26,13 @@ class SessionLanes;
 // transcript, then the store's part on the main queue) runs in the session's lane, in the order the
 // session's hooks came. Knows nothing about sockets: the connection hands it a body and a way to
 // answer.
-class HookRoutes {
+class HookRoutes final : public HookHandler {
 public:
-    enum class Route {
-        permissionRequest,
-        notification,
-        stop,
-        postToolUseFailure,
-        sessionEnd,
-        preToolUse,
-        panelToggle,
-        panelShow,
-        health
-    };
-
-    struct Reply {
-        unsigned status = 200;
-        std::string contentType;  // empty: no Content-Type header
-        std::string body;
-    };
-
-    struct Exchange {
-        // Sends the answer; safe to call from any thread, at most once.
-        std::function<void(Reply)> reply;
-        // Where the agent that posted runs; null when the connection cannot tell.
-        std::shared_ptr<AgentLookup> agent;
-    };
-
     using TranscriptReader = std::function<TranscriptSummary(const std::string& path)>;
 
     // Without a reader, transcripts are read through an index of their own.
     HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock, TranscriptReader readTranscript = {});
-    ~HookRoutes();
+    ~HookRoutes() override;
 
     static std::optional<Route> find(std::string_view method, std::string_view path);
     // Hook routes and the panel toggle answer only senders that carry the per-user token; the health
@@ -67,10 +43,8 @@ public:
         return requiresToken(route) && route != Route::panelToggle && route != Route::panelShow;
     }
 
-    // Called when a request's head has arrived, before its body is collected.
-    void begin(Route route) const;
-    // Called with the complete body.
-    void handle(Route route, std::string body, Exchange exchange) const;
+    void begin(Route route) const override;
+    void handle(Route route, std::string body, Exchange exchange) const override;
     // Whether work handed to a session's lane has yet to finish.
     bool hasWorkInFlight() const;
 

@@ -46,28 +46,8 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// What /proc/PID/stat says of the process's parent and terminal: tty_nr (0 without one), its own
-// process group and the terminal's foreground group. The command name in parentheses may itself
-// contain spaces and parentheses, so the fields are counted after the last ')'.
-struct TerminalFields {
-    long parent = 0;
-    unsigned long ttyNr = 0;
-    long processGroup = 0;
-    long foregroundGroup = 0;
-};
-
-std::optional<TerminalFields> terminalFields(int pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    long ppid = 0, pgrp = 0, session = 0, tpgid = 0;
-    long long ttyNr = 0;
-    if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr >> tpgid))
-        return std::nullopt;
-    return TerminalFields{ppid, static_cast<unsigned long>(ttyNr), pgrp, tpgid};
+std::optional<ProcProcessInspector::StatFields> terminalFields(int pid) {
+    return ProcProcessInspector::parseStat(readFile("/proc/" + std::to_string(pid) + "/stat"));
 }
 
 // The kernel packs tty_nr as minor bits 0-7 and 20-31, major bits 8-19.
@@ -334,16 +314,32 @@ std::size_t ProcProcessInspector::childCount(int pid) const {
 }
 
 std::map<std::string, std::string> ProcProcessInspector::environmentOf(int pid) const {
+    return parseEnvironment(readFile("/proc/" + std::to_string(pid) + "/environ"));
+}
+
+std::optional<ProcProcessInspector::StatFields> ProcProcessInspector::parseStat(std::string_view stat) {
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::istringstream fields(std::string(stat.substr(close + 1)));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0, tpgid = 0;
+    long long ttyNr = 0;
+    if (!(fields >> state >> ppid >> pgrp >> session >> ttyNr >> tpgid))
+        return std::nullopt;
+    return StatFields{ppid, static_cast<unsigned long>(ttyNr), pgrp, tpgid};
+}
+
+std::map<std::string, std::string> ProcProcessInspector::parseEnvironment(std::string_view block) {
     std::map<std::string, std::string> environment;
-    const std::string block = readFile("/proc/" + std::to_string(pid) + "/environ");
     std::size_t start = 0;
     while (start < block.size()) {
         std::size_t end = block.find('\0', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = block.size();
-        const std::string entry = block.substr(start, end - start);
+        const std::string_view entry = block.substr(start, end - start);
         const std::size_t equals = entry.find('=');
-        if (equals != std::string::npos && equals > 0)
+        if (equals != std::string_view::npos && equals > 0)
             environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
         start = end + 1;
     }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <string_view>
 
 #include "core/terminal/ProcessInspector.h"
 
@@ -22,6 +23,24 @@ public:
     // The user whose socket is the other end of a loopback `connection`; nothing when it is not found
     // (the peer has gone, or the addresses are not of this machine's loopback).
     static std::optional<unsigned> userAtOtherEnd(const Connection& connection);
+
+    // What /proc/PID/stat says of a process's parent and terminal: tty_nr (0 without one), its own
+    // process group and the terminal's foreground group.
+    struct StatFields {
+        long parent = 0;
+        unsigned long ttyNr = 0;
+        long processGroup = 0;
+        long foregroundGroup = 0;
+    };
+    // The fields of a /proc/PID/stat line. The command name in parentheses is whatever the process
+    // chose, spaces and parentheses included, so the fields are counted after the last ')'. Nothing
+    // when the line is cut short or a field is not a number.
+    static std::optional<StatFields> parseStat(std::string_view stat);
+    // The variables of a /proc/PID/environ block: "NAME=value" entries, each ended by a NUL (the
+    // last one perhaps not). A value runs from the first '=' to the NUL and may hold '=' itself; an
+    // entry without '=' or without a name is skipped. A variable named twice keeps its first value,
+    // the one getenv() finds.
+    static std::map<std::string, std::string> parseEnvironment(std::string_view block);
 
 private:
     struct Socket {

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "core/terminal/TerminalKeys.h"
 #include "core/terminal/TerminalWindowFinder.h"
+#include "core/terminal/WindowProperty.h"
 #include "core/util/Log.h"
 
 namespace kestrine {
@@ -162,9 +163,8 @@ public:
         unsigned char* data = nullptr;
         int pid = 0;
         if (XGetWindowProperty(display(), window, XInternAtom(display(), "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-            type == XA_CARDINAL && format == 32 && count == 1 && data)
-            pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success)
+            pid = WindowProperty{type, format, count, data}.processId(XA_CARDINAL);
         if (data) XFree(data);
         return pid;
     }

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/terminal/LsofProcessInspector.h"
 #include "core/terminal/ProcProcessInspector.h"
-#include "support/HoldingProcess.h"
 #include "support/Eventually.h"
+#include "support/HoldingProcess.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -147,6 +150,50 @@ TEST(ProcessInspector, FindsWhoHoldsTheOtherEndOfALoopbackConnection) {
             << "the peer has gone";
     }
     ::close(listener);
+}
+
+// A process names itself: its command name in stat may hold spaces, parentheses and digits.
+TEST(ProcProcessInspector, ReadsStatFieldsAfterTheLastParenthesis) {
+    struct Case {
+        std::string line;
+        std::optional<ProcProcessInspector::StatFields> fields;
+    };
+    using F = ProcProcessInspector::StatFields;
+    const Case cases[] = {
+        {"812 (claude) S 700 812 700 34816 812 4194560 1 0", F{700, 34816, 812, 812}},
+        {"812 ((a) b) c) S 700 812 700 34817 900 0", F{700, 34817, 812, 900}},
+        {"812 (x) S 1 2 3 4 5) R 9 9 9 9 9 0", F{9, 9, 9, 9}},  // the last ')' wins
+        {"812 (bash) S 700 812 700 0 -1 4194560", F{700, 0, 812, -1}},
+        {"812 (bash) S 700 812", std::nullopt},  // cut short
+        {"812 (bash) S 700 x 700 0 1", std::nullopt},
+        {"812 bash S 700 812 700 0 1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto fields = ProcProcessInspector::parseStat(c.line);
+        ASSERT_EQ(fields.has_value(), c.fields.has_value()) << c.line;
+        if (!fields)
+            continue;
+        EXPECT_EQ(fields->parent, c.fields->parent) << c.line;
+        EXPECT_EQ(fields->ttyNr, c.fields->ttyNr) << c.line;
+        EXPECT_EQ(fields->processGroup, c.fields->processGroup) << c.line;
+        EXPECT_EQ(fields->foregroundGroup, c.fields->foregroundGroup) << c.line;
+    }
+}
+
+TEST(ProcProcessInspector, SplitsAnEnvironmentAtNulsAndTheFirstEquals) {
+    using namespace std::string_literals;
+    using Environment = std::map<std::string, std::string>;
+    const std::pair<std::string, Environment> cases[] = {
+        {"TERM_PROGRAM=kitty\0TMUX=/tmp/t,1,0\0"s, {{"TERM_PROGRAM", "kitty"}, {"TMUX", "/tmp/t,1,0"}}},
+        {"A=b=c\0"s, {{"A", "b=c"}}},
+        {"A=\0"s, {{"A", ""}}},
+        {"A=1\0A=2\0"s, {{"A", "1"}}},           // as getenv() finds it
+        {"=x\0NOEQUALS\0\0B=2"s, {{"B", "2"}}},  // no name, no '=', empty, no final NUL
+        {""s, {}},
+    };
+    for (const auto& [block, environment] : cases)
+        EXPECT_EQ(ProcProcessInspector::parseEnvironment(block), environment) << block;
 }
 
 }  // namespace
