@@ -44,15 +44,16 @@ public:
     void play(const std::string&) override {}
 };
 
-PanelActions::Terminal quietTerminal() {
-    PanelActions::Terminal terminal;
-    terminal.sendText = [](const std::string&, const TerminalTarget&) { return true; };
-    terminal.sendTextTwoStep = [](const std::string&, const std::string&, const TerminalTarget&) {};
-    terminal.focus = [](const TerminalTarget&) {};
-    terminal.sendKeys = [](const std::vector<std::string>&, const TerminalTarget&) { return true; };
-    terminal.sendSteps = [](const std::vector<TerminalStep>&, const TerminalTarget&) {};
-    return terminal;
-}
+// Takes every answer and types nothing: the panel is measured, not the terminals.
+class QuietTerminal final : public AgentTerminal {
+public:
+    bool sendText(const std::string&, const TerminalTarget&) override { return true; }
+    void sendTextTwoStep(const std::string&, const std::string&, const TerminalTarget&,
+                         std::function<void(bool)>) override {}
+    bool sendKeys(const std::vector<std::string>&, const TerminalTarget&) override { return true; }
+    void sendSteps(std::vector<TerminalStep>, const TerminalTarget&, std::function<void(bool)>) override {}
+    void focusTerminalTab(const TerminalTarget&, std::function<void(bool)>) override {}
+};
 
 // A C++ source file of about `bytes` bytes, the kind of file a `Write` creates.
 std::string sourceFile(std::size_t bytes) {
@@ -128,7 +129,8 @@ struct Panel {
     BodyStyleSettings settings{defaults};
     AppearanceController appearance;
     RequestStore store{queue, clock, defaults, sounds};
-    PanelActions actions{store, queue, [] {}, quietTerminal()};
+    QuietTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
 
     // The panel window the detail is shown in, shown once like the real panel: a detail replaces
     // the one before inside a window that is already on screen.
@@ -192,18 +194,20 @@ void registerRequest(Panel& panel, const std::string& name, std::shared_ptr<Pend
 
     // The same, and then the rest of every text laid out: a long text is laid out only as far as it
     // is drawn before the detail shows, the rest in the background afterwards.
-    benchmark::RegisterBenchmark(("RequestDetailLaidOutInFull/" + name).c_str(), [&panel,
-                                                                                 request](benchmark::State& state) {
-        for (auto _ : state) {
-            auto view = panel.show(request);
-            for (const SelectableText* text : view->findChildren<SelectableText*>())
-                text->document()->documentLayout()->documentSize();
-            state.PauseTiming();
-            view.reset();
-            QApplication::processEvents();
-            state.ResumeTiming();
-        }
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        ("RequestDetailLaidOutInFull/" + name).c_str(),
+        [&panel, request](benchmark::State& state) {
+            for (auto _ : state) {
+                auto view = panel.show(request);
+                for (const SelectableText* text : view->findChildren<SelectableText*>())
+                    text->document()->documentLayout()->documentSize();
+                state.PauseTiming();
+                view.reset();
+                QApplication::processEvents();
+                state.ResumeTiming();
+            }
+        })
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RegisterBenchmark(("AppearanceChange/" + name).c_str(), [&panel,
                                                                         request](benchmark::State& state) {

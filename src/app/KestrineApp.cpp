@@ -17,23 +17,26 @@
 #include "core/util/BundledResources.h"
 #include "core/util/HookToken.h"
 #include "core/util/Log.h"
-#include "gui/QtClipboard.h"
 #include "gui/panel/ContentView.h"
 #include "gui/settings/SettingsWindowController.h"
 #include "gui/shell/AppDelegate.h"
 #include "gui/shell/FreedesktopNotificationService.h"
-#include "gui/shell/X11HotKeyService.h"
 #include "gui/style/SymbolIcons.h"
 #include "net/LibarchiveExtractor.h"
 #include "net/SodiumArchiveDigest.h"
 #include "net/SodiumSignatureVerifier.h"
 #include "platform/PlatformFactory.h"
 
+#ifdef __linux__
+#include "gui/shell/X11HotKeyService.h"
+#endif
+
 namespace kestrine {
 
 KestrineApp::KestrineApp(std::vector<int> listeningSockets)
     : mainQueue_(this),
       sounds_(PlatformFactory::makeSoundPlayer()),
+      terminal_(PlatformFactory::makeTerminalBridge(mainQueue_, clock_)),
       // The feed is fetched on a thread of its own, which the checker lets end by itself at quit.
       updates_(AppDefaults::shared(), mainQueue_, std::make_shared<CurlHttpClient>(),
                [](UpdateChecker::Task task) { std::thread(std::move(task)).detach(); }),
@@ -44,8 +47,6 @@ KestrineApp::KestrineApp(std::vector<int> listeningSockets)
     SymbolIcons::loadFont();
     appearance_.install(BodyStyleSettings::shared());
     appearance_.followDesktop();
-    TerminalBridge::install(
-        PlatformFactory::terminalServices(mainQueue_, clock_, std::make_shared<QtClipboard>()));
 
     // Sessions idle for half an hour with nothing on show are forgotten.
     sessionCleanup_.setInterval(std::chrono::seconds(300));
@@ -92,10 +93,13 @@ void KestrineApp::checkForUpdate() {
 }
 
 void KestrineApp::buildShell() {
-    actions_ = std::make_unique<PanelActions>(*store_, mainQueue_, [this] {
-        if (shell_)
-            shell_->activatePanel();
-    });
+    actions_ = std::make_unique<PanelActions>(
+        *store_, mainQueue_,
+        [this] {
+            if (shell_)
+                shell_->activatePanel();
+        },
+        *terminal_);
     AppDelegate::Services services;
     services.store = store_.get();
     services.actions = actions_.get();
@@ -104,7 +108,9 @@ void KestrineApp::buildShell() {
     banners_ = std::make_unique<FreedesktopNotificationService>();
     services.banners = banners_.get();
     services.startedOnHook = startedOnHook_;
+#ifdef __linux__
     hotKeys_ = X11HotKeyService::forThisDisplay();  // none on Wayland: `kestrine toggle` stands in
+#endif
     shortcut_ = std::make_unique<GlobalShortcut>(AppDefaults::shared(), mainQueue_, hotKeys_.get());
     services.shortcutDescription = [this] { return shortcut_->shortcutDescription(); };
     settings_ = std::make_unique<SettingsWindowController>(

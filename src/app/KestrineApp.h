@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/shortcut/HotKeyService.h"
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
+#include "core/terminal/TerminalBridge.h"
 #include "core/update/ManualUpdateCheck.h"
 #include "core/update/UpdateChecker.h"
 #include "core/update/UpdateInstaller.h"
@@ -23,7 +25,6 @@ class AppDelegate;
 class DesktopNotifier;
 class FreedesktopNotificationService;
 class GlobalShortcut;
-class X11HotKeyService;
 class PanelActions;
 class ServerLauncher;
 class SettingsWindowController;
@@ -54,6 +55,8 @@ private:
     SystemClock clock_;
     CurlHttpClient http_;
     std::shared_ptr<SoundPlayer> sounds_;
+    // How answers reach the agents' terminals: the panel and the notifier type through it.
+    std::shared_ptr<TerminalBridge> terminal_;
     UpdateChecker updates_;
     ManualUpdateCheck manualUpdateCheck_;         // the tray's "Check for Updates..."
     std::unique_ptr<UpdateInstaller> installer_;  // what the panel's update banner installs with
@@ -69,7 +72,7 @@ private:
     std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<AppDelegate> shell_;
     // The shortcut goes before the key grab it registers with.
-    std::unique_ptr<X11HotKeyService> hotKeys_;
+    std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<GlobalShortcut> shortcut_;
     // The notifier goes before the service it posts through.
     std::unique_ptr<FreedesktopNotificationService> banners_;

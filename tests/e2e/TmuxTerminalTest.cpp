@@ -2,16 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <tuple>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "app/cli/CommandLine.h"
 #include "core/panel/PanelActions.h"
@@ -23,12 +23,9 @@
 #include "core/terminal/TmuxBackend.h"
 #include "core/util/ProcessRunner.h"
 #include "core/util/Text.h"
-#include "platform/fake/FakeWorkspace.h"
-#include "platform/fake/RecordingClipboard.h"
-#include "platform/fake/RecordingScriptRunner.h"
+#include "server/HookServer.h"
 #include "support/Eventually.h"
 #include "support/HoldingProcess.h"
-#include "server/HookServer.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
@@ -58,6 +55,29 @@ std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
+
+// A terminal after tmux that finds no agent; records the texts it was asked to type.
+class NextTerminal final : public TerminalBackend {
+public:
+    std::vector<std::string> texts;
+
+    std::string name() const override { return "next"; }
+    std::optional<std::string> sendText(const std::string& text, const std::string&,
+                                        const AgentIdentity&) override {
+        texts.push_back(text);
+        return std::nullopt;
+    }
+    std::optional<std::string> paste(const std::string&, const std::string&, const AgentIdentity&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> sendKeys(const std::vector<std::string>&, const std::string&,
+                                        const AgentIdentity&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> focus(const std::string&, const AgentIdentity&) override {
+        return std::nullopt;
+    }
+};
 
 // A private tmux server (its own socket in a temporary folder, no user configuration) whose panes run
 // the stand-in agent, each in a folder of its own with its own transcript and record file.
@@ -90,14 +110,11 @@ protected:
         TerminalBridge::Services services;
         services.mainQueue = &queue_;
         services.clock = &queue_;
-        services.clipboard = clipboard_;
-        services.scripts = scripts_;
-        services.workspace = std::make_shared<FakeWorkspace>();
         services.processes = std::make_shared<ProcProcessInspector>();
-        services.terminals = {backend_};
+        services.terminals = {backend_, next_};
         services.logFile = root_ / "kestrine.log";
         services.runInBackground = [](TerminalBridge::Task task) { task(); };
-        TerminalBridge::install(std::move(services));
+        bridge_ = std::make_unique<TerminalBridge>(std::move(services));
     }
 
     void TearDown() override {
@@ -116,7 +133,8 @@ protected:
 
     // Runs `command` in `folder` in a new session (the first) or a new window; gives the pane's id
     // and device.
-    std::pair<std::string, std::string> startPane(const fs::path& folder, const std::vector<std::string>& command) {
+    std::pair<std::string, std::string> startPane(const fs::path& folder,
+                                                  const std::vector<std::string>& command) {
         std::vector<std::string> args = started_
                                             ? std::vector<std::string>{"new-window", "-t", "agents"}
                                             : std::vector<std::string>{"new-session", "-d", "-s", "agents"};
@@ -157,7 +175,8 @@ protected:
         }));
         if (raw) {
             EXPECT_TRUE(test::eventually([&] {
-                return tmux({"capture-pane", "-p", "-t", agent.pane}).output.find("ready") != std::string::npos;
+                return tmux({"capture-pane", "-p", "-t", agent.pane}).output.find("ready") !=
+                       std::string::npos;
             }));
         }
         return agent;
@@ -194,9 +213,10 @@ protected:
     std::optional<std::string> savedTmux_, savedTmpdir_, savedLocale_;
     bool started_ = false;
     test::ManualMainQueue queue_;
-    std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>("user's clipboard");
-    std::shared_ptr<RecordingScriptRunner> scripts_ = std::make_shared<RecordingScriptRunner>();
     std::shared_ptr<TmuxBackend> backend_;
+    // Stands for the terminals tried after tmux.
+    std::shared_ptr<NextTerminal> next_ = std::make_shared<NextTerminal>();
+    std::unique_ptr<TerminalBridge> bridge_;
 };
 
 TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
@@ -212,16 +232,15 @@ TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
     };
     std::vector<std::string> expected;
     for (const std::string& text : texts) {
-        ASSERT_TRUE(TerminalBridge::sendText(text, target(agent))) << text;
+        ASSERT_TRUE(bridge_->sendText(text, target(agent))) << text;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
             expected.push_back(line);
         ASSERT_TRUE(arrives(agent, expected)) << text;
     }
     EXPECT_FALSE(fs::exists(agent.folder / "pwned"));
-    // tmux took the text: the clipboard was never touched, no script ran and our paste buffers are gone.
-    EXPECT_TRUE(clipboard_->changes().empty());
-    EXPECT_TRUE(scripts_->sources().empty());
+    // tmux took the text: no other terminal was asked and our paste buffers are gone.
+    EXPECT_TRUE(next_->texts.empty());
     EXPECT_EQ(tmux({"list-buffers", "-F", "#{buffer_name}"}).output, "");
 
     bool typedIntoPane = false;
@@ -235,8 +254,7 @@ TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
 TEST_F(TmuxTerminalTest, TwoStepSendArrivesInOrder) {
     const Agent agent = startAgent("solo");
     std::optional<bool> done;
-    TerminalBridge::sendTextTwoStep("2", "free text answer", target(agent),
-                                    [&](bool ok) { done = ok; });
+    bridge_->sendTextTwoStep("2", "free text answer", target(agent), [&](bool ok) { done = ok; });
     ASSERT_TRUE(arrives(agent, {"2"}));
     queue_.advance(1499ms);
     EXPECT_FALSE(done.has_value());
@@ -252,39 +270,45 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
 
     // A digit and Enter are two key presses, never wrapped in the paste markers, one after the other.
     const auto gap = TerminalBridge::keyGap;
-    ASSERT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, place));
+    ASSERT_TRUE(bridge_->sendKeys({"2", "Enter"}, place));
     ASSERT_TRUE(arrivesRaw(agent, "2"));
     queue_.advance(gap);
     ASSERT_TRUE(arrivesRaw(agent, "2\r"));
-    ASSERT_TRUE(TerminalBridge::sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
-                                         place));
+    ASSERT_TRUE(bridge_->sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
+                                  place));
     queue_.advance(gap * 9);
     std::string expected = "2\r\x1b[B\x1b[A\x1b[D\x1b[C\t\x1b[Z\x1b 09";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
     // Text is one bracketed paste, then Enter.
-    ASSERT_TRUE(TerminalBridge::sendText("2", place));
+    ASSERT_TRUE(bridge_->sendText("2", place));
     expected += "\x1b[200~2\x1b[201~\r";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
     // Names outside the vocabulary (an option, a command separator, a tmux command, a key tmux knows but
     // we do not, literal text) refuse the whole sequence: nothing reaches the pane.
-    for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
-             {"-l"}, {"2", ";", "kill-server"}, {"kill-server"}, {"C-c"}, {"Enter", "hello"}, {"enter"}, {}}) {
-        EXPECT_FALSE(TerminalBridge::sendKeys(keys, place)) << keys.size();
+    for (const std::vector<std::string>& keys :
+         std::vector<std::vector<std::string>>{{"-l"},
+                                               {"2", ";", "kill-server"},
+                                               {"kill-server"},
+                                               {"C-c"},
+                                               {"Enter", "hello"},
+                                               {"enter"},
+                                               {}}) {
+        EXPECT_FALSE(bridge_->sendKeys(keys, place)) << keys.size();
         // The backend refuses them on its own too, whoever calls it.
         EXPECT_FALSE(backend_->sendKeys(keys, folder, onDevice(agent.tty)).has_value()) << keys.size();
     }
     // The refused sequences came before this marker, which is the only thing that arrives after them.
-    ASSERT_TRUE(TerminalBridge::sendKeys({"7"}, place));
+    ASSERT_TRUE(bridge_->sendKeys({"7"}, place));
     ASSERT_TRUE(arrivesRaw(agent, expected + "7"));
     EXPECT_EQ(tmux({"list-sessions", "-F", "#{session_name}"}).output, "agents\n");
 
     // A key, then a text: the way a free-text answer goes into a question picker.
     std::optional<bool> done;
-    TerminalBridge::sendSteps({TerminalStep::key("4"), TerminalStep::text("my own"), TerminalStep::paste("idea"),
-                               TerminalStep::key("Down")},
-                              place, [&](bool ok) { done = ok; });
+    bridge_->sendSteps({TerminalStep::key("4"), TerminalStep::text("my own"), TerminalStep::paste("idea"),
+                        TerminalStep::key("Down")},
+                       place, [&](bool ok) { done = ok; });
     ASSERT_TRUE(arrivesRaw(agent, expected + "74"));
     queue_.advance(gap * 3);
     EXPECT_EQ(done, true);
@@ -301,19 +325,19 @@ TEST_F(TmuxTerminalTest, ChoosesThePaneByDeviceThenByFolder) {
     const Agent b = startAgent("b");
 
     // The transcript's device wins over a folder that names the other pane.
-    ASSERT_TRUE(TerminalBridge::sendText("to b by tty", {a.folder.string(), b.transcript.string(), {}}));
+    ASSERT_TRUE(bridge_->sendText("to b by tty", {a.folder.string(), b.transcript.string(), {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty"}));
 
     // Without a transcript, the agent in the session's folder.
-    ASSERT_TRUE(TerminalBridge::sendText("to a by folder", {a.folder.string(), "", {}}));
+    ASSERT_TRUE(bridge_->sendText("to a by folder", {a.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(a, {"to a by folder"}));
-    ASSERT_TRUE(TerminalBridge::sendText("to b by folder", {b.folder.string(), "", {}}));
+    ASSERT_TRUE(bridge_->sendText("to b by folder", {b.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty", "to b by folder"}));
     EXPECT_EQ(readLines(a.record), std::vector<std::string>{"to a by folder"});
 
     // Focusing selects the pane's window.
     std::optional<bool> found;
-    TerminalBridge::focusTerminalTab(target(a), [&](bool ok) { found = ok; });
+    bridge_->focusTerminalTab(target(a), [&](bool ok) { found = ok; });
     queue_.runPending();
     EXPECT_EQ(found, true);
     EXPECT_EQ(
@@ -328,10 +352,13 @@ TEST_F(TmuxTerminalTest, AnAgentInAnotherTerminalIsNotGuessedAmongTmuxPanes) {
     std::ofstream(transcript) << "{}\n";
     test::HoldingProcess elsewhere(transcript, inTmux.folder, true);
     ProcProcessInspector processes;
-    ASSERT_TRUE(test::eventually([&] { return processes.firstProcessHolding(transcript.string()).has_value(); }));
+    ASSERT_TRUE(
+        test::eventually([&] { return processes.firstProcessHolding(transcript.string()).has_value(); }));
 
-    EXPECT_FALSE(TerminalBridge::sendText("meant for the other terminal", {inTmux.folder.string(), transcript.string(), {}}));
-    EXPECT_FALSE(scripts_->sources().empty()) << "the terminals that can reach that device were tried";
+    EXPECT_FALSE(
+        bridge_->sendText("meant for the other terminal", {inTmux.folder.string(), transcript.string(), {}}));
+    EXPECT_EQ(next_->texts, std::vector<std::string>{"meant for the other terminal"})
+        << "the terminals that can reach that device were tried";
     EXPECT_EQ(tmux({"list-buffers", "-F", "#{buffer_name}"}).output, "") << "nothing was loaded into tmux";
     EXPECT_TRUE(readLines(inTmux.record).empty());
 }
@@ -369,7 +396,7 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     const fs::path shellRecord = root_ / "shell.record";
     const auto [shellPane, shellTty] =
         startPane(project, {"sh", "-c", "exec cat >> \"$0\"", shellRecord.string()});
-    EXPECT_FALSE(TerminalBridge::sendText("echo typed into a shell", {project.string(), "", {}}));
+    EXPECT_FALSE(bridge_->sendText("echo typed into a shell", {project.string(), "", {}}));
 
     // An agent whose folder name carries a line feed and a pane record naming the shell's pane, on
     // the agent's own device, in the project folder: a listing that printed folders would show a
@@ -389,9 +416,9 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     std::ofstream(go) << forger.folder.string();
     forger = waitUntilReady(std::move(forger), false);
 
-    EXPECT_FALSE(TerminalBridge::sendText("echo forged", {project.string(), "", {}}));
+    EXPECT_FALSE(bridge_->sendText("echo forged", {project.string(), "", {}}));
     // The forger is reached only as itself.
-    ASSERT_TRUE(TerminalBridge::sendText("to the forger", target(forger)));
+    ASSERT_TRUE(bridge_->sendText("to the forger", target(forger)));
     EXPECT_TRUE(arrives(forger, {"to the forger"}));
     EXPECT_TRUE(readLines(shellRecord).empty());
 }
@@ -399,10 +426,13 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
 TEST_F(TmuxTerminalTest, AnEmptyTextPressesEnterAndControlCharactersAreDropped) {
     const Agent agent = startAgent("raw", true);
     const TerminalTarget place = target(agent);
-    ASSERT_TRUE(TerminalBridge::sendText("", place));
+    ASSERT_TRUE(bridge_->sendText("", place));
     ASSERT_TRUE(arrivesRaw(agent, "\r"));
     // An early end of the paste, a carriage return, a bell and a C1 control (CSI) would act as keys.
-    ASSERT_TRUE(TerminalBridge::sendText("a\x1b[201~b\rc\x07\xc2\x9b" "d\te\nf", place));
+    ASSERT_TRUE(
+        bridge_->sendText("a\x1b[201~b\rc\x07\xc2\x9b"
+                          "d\te\nf",
+                          place));
     // tmux pastes a line feed as a carriage return, inside the paste markers.
     ASSERT_TRUE(arrivesRaw(agent, "\r\x1b[200~a[201~bcd\te\rf\x1b[201~\r"));
 
@@ -430,7 +460,7 @@ TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "elsewhere"; }));
 
     std::optional<bool> found;
-    TerminalBridge::focusTerminalTab(target(agent), [&](bool ok) { found = ok; });
+    bridge_->focusTerminalTab(target(agent), [&](bool ok) { found = ok; });
     queue_.runPending();
     EXPECT_EQ(found, true);
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "agents"; })) << clientSession();
@@ -451,11 +481,9 @@ protected:
         options.port = 0;
         options.alsoIpv6Loopback = false;
         options.connection.token = token;
-        options.connection.identify = [reader = std::make_shared<AgentIdentityReader>(
-                                           std::make_shared<ProcProcessInspector>())](
-                                          const ProcessInspector::Connection& connection) {
-            return reader->identify(connection);
-        };
+        options.connection.identify =
+            [reader = std::make_shared<AgentIdentityReader>(std::make_shared<ProcProcessInspector>())](
+                const ProcessInspector::Connection& connection) { return reader->identify(connection); };
         server_ = std::make_unique<HookServer>(store_, queue_, queue_, options);
         ASSERT_TRUE(server_->bind().ok());
         thread_ = std::thread([this] { server_->run(); });
@@ -478,8 +506,13 @@ protected:
     // The pane posts the hook itself (curl, with the pane's environment and terminal), then runs the
     // stand-in agent.
     std::vector<std::string> postingFirst(const std::string& session, const fs::path& folder) const {
-        return {"sh",  "-c", "curl -s -o /dev/null -H \"X-Kestrine-Token: $0\" --data-binary \"$1\" \"$2\"; shift 2; exec \"$@\"",
-                token, hookBody(session, folder), url()};
+        return {"sh",
+                "-c",
+                "curl -s -o /dev/null -H \"X-Kestrine-Token: $0\" --data-binary \"$1\" \"$2\"; shift 2; exec "
+                "\"$@\"",
+                token,
+                hookBody(session, folder),
+                url()};
     }
     bool agentKnown(const std::string& session) {
         return test::eventually([&] {
@@ -515,12 +548,13 @@ TEST_F(HookIdentityTest, TheAnswerReachesTheAgentThatAskedAmongTwoInOneFolder) {
     // notifications carry no transcript: by folder alone the two would tie.
     const auto entryOf = [&](const std::string& session) {
         for (const NotificationEntry& entry : store_.notifications())
-            if (entry.sessionId == session) return entry;
+            if (entry.sessionId == session)
+                return entry;
         ADD_FAILURE() << "no notification of " << session;
         return NotificationEntry{};
     };
-    PanelActions actions(store_, queue_, {});
-    EXPECT_FALSE(TerminalBridge::sendText("by folder alone", {shared.string(), "", std::nullopt}));
+    PanelActions actions(store_, queue_, {}, *bridge_);
+    EXPECT_FALSE(bridge_->sendText("by folder alone", {shared.string(), "", std::nullopt}));
     actions.sendReply(entryOf("second"), "meant for the second");
     actions.sendReply(entryOf("first"), "meant for the first");
     EXPECT_TRUE(arrives(second, {"meant for the second"}));
@@ -531,9 +565,9 @@ TEST_F(HookIdentityTest, TheAnswerReachesTheAgentThatAskedAmongTwoInOneFolder) {
 TEST_F(HookIdentityTest, APeerOutsideTmuxHasNoPaneAndAnotherUsersPeerIsNotTrusted) {
     const fs::path folder = root_ / "outside";
     fs::create_directory(folder);
-    const ProcessRunner::Result posted =
-        ProcessRunner::run({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", std::string("X-Kestrine-Token: ") + token,
-                            "--data-binary", hookBody("outside", folder), url()});
+    const ProcessRunner::Result posted = ProcessRunner::run(
+        {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-H",
+         std::string("X-Kestrine-Token: ") + token, "--data-binary", hookBody("outside", folder), url()});
     EXPECT_EQ(posted.output, "200");
     ASSERT_TRUE(agentKnown("outside"));
     EXPECT_GT(store_.agentOf("outside")->pid, 0);
@@ -543,9 +577,10 @@ TEST_F(HookIdentityTest, APeerOutsideTmuxHasNoPaneAndAnotherUsersPeerIsNotTruste
         GTEST_SKIP() << "a process of another user needs root to start";
     // The request is written by hand: after the change of user the child runs no other program.
     const std::string body = hookBody("stranger", folder);
-    const std::string request = "POST /hooks/notification HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Kestrine-Token: " +
-                                std::string(token) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string request =
+        "POST /hooks/notification HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Kestrine-Token: " + std::string(token) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     const unsigned short port = server_->port();
     const pid_t child = ::fork();
     if (child == 0) {

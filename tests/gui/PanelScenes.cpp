@@ -22,8 +22,9 @@
 #include "gui/panel/QuestionOptionsView.h"
 #include "gui/panel/SendTextField.h"
 #include "gui/panel/SessionsSectionView.h"
-#include "support/StoreEnvironment.h"
 #include "support/AnotherUsersPort.h"
+#include "support/QuietAgentTerminal.h"
+#include "support/StoreEnvironment.h"
 
 namespace kestrine {
 namespace {
@@ -32,44 +33,40 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 struct Scene : test::StoreEnvironment {
-    PanelActions actions{store, queue, [] {}, quietTerminal()};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
 
-    static PanelActions::Terminal quietTerminal() {
-        PanelActions::Terminal terminal;
-        terminal.sendText = [](const std::string&, const TerminalTarget&) { return true; };
-        terminal.sendTextTwoStep = [](const std::string&, const std::string&, const TerminalTarget&) {};
-        terminal.focus = [](const TerminalTarget&) {};
-        terminal.sendKeys = [](const std::vector<std::string>&, const TerminalTarget&) { return true; };
-        terminal.sendSteps = [](const std::vector<TerminalStep>&, const TerminalTarget&) {};
-        return terminal;
-    }
-
-    std::shared_ptr<PendingRequest> request(const std::string& session, const std::string& cwd, const std::string& tool,
-                                            const json& input, bool suggestions = false,
-                                            const std::string& transcript = "") {
+    std::shared_ptr<PendingRequest> request(const std::string& session, const std::string& cwd,
+                                            const std::string& tool, const json& input,
+                                            bool suggestions = false, const std::string& transcript = "") {
         std::map<std::string, AnyCodable> toolInput;
-        for (const auto& [key, value] : input.items()) toolInput.emplace(key, *AnyCodable::decode(value));
+        for (const auto& [key, value] : input.items())
+            toolInput.emplace(key, *AnyCodable::decode(value));
         std::optional<std::vector<AnyCodable>> offered;
         if (suggestions)
             offered = std::vector<AnyCodable>{*AnyCodable::decode(
-                json{{"type", "addRules"}, {"behavior", "allow"}, {"destination", "localSettings"},
+                json{{"type", "addRules"},
+                     {"behavior", "allow"},
+                     {"destination", "localSettings"},
                      {"rules", json::array({{{"toolName", tool}, {"ruleContent", "npm test:*"}}})}})};
-        auto made = std::make_shared<PendingRequest>("req-" + session + tool, session, cwd, tool, toolInput, transcript,
-                                                     offered, queue.now(), [](const HookResponse&) {});
+        auto made =
+            std::make_shared<PendingRequest>("req-" + session + tool, session, cwd, tool, toolInput,
+                                             transcript, offered, queue.now(), [](const HookResponse&) {});
         store.addRequest(made);
         return made;
     }
 
-    void notify(const std::string& session, const std::string& cwd, const std::string& type, const std::string& message,
-                const std::string& transcript = "") {
-        store.addNotification(
-            NotificationEntry{"n-" + session + type, session, cwd, type, message, "", transcript, queue.now()});
+    void notify(const std::string& session, const std::string& cwd, const std::string& type,
+                const std::string& message, const std::string& transcript = "") {
+        store.addNotification(NotificationEntry{"n-" + session + type, session, cwd, type, message, "",
+                                                transcript, queue.now()});
     }
 
     std::string transcript(const std::vector<json>& records) {
         const auto path = home.path() / ("t" + std::to_string(++files) + ".jsonl");
         std::ofstream out(path);
-        for (const auto& record : records) out << record.dump() << '\n';
+        for (const auto& record : records)
+            out << record.dump() << '\n';
         return path.string();
     }
 
@@ -77,47 +74,57 @@ struct Scene : test::StoreEnvironment {
 };
 
 json userText(const std::string& text) {
-    return {{"type", "user"}, {"timestamp", "2026-12-15T10:00:00.000Z"}, {"message", {{"role", "user"}, {"content", text}}}};
+    return {{"type", "user"},
+            {"timestamp", "2026-12-15T10:00:00.000Z"},
+            {"message", {{"role", "user"}, {"content", text}}}};
 }
 
 json assistantText(const std::string& text) {
-    return {{"type", "assistant"},
-            {"timestamp", "2026-12-15T10:00:05.000Z"},
-            {"message", {{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", text}}})}}}};
+    return {
+        {"type", "assistant"},
+        {"timestamp", "2026-12-15T10:00:05.000Z"},
+        {"message", {{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", text}}})}}}};
 }
 
-const json kQuestionsSingle = {{"questions", json::array({{{"question", "Which database should the service use?"},
-                                                           {"header", "Storage"},
-                                                           {"multiSelect", false},
-                                                           {"options", json::array({
-                                                                           {{"label", "PostgreSQL"}, {"description", "Relational, already in production"}},
-                                                                           {{"label", "SQLite"}, {"description", "One file, no server"}},
-                                                                           {{"label", "Type something else"}},
-                                                                       })}}})}};
+const json kQuestionsSingle = {
+    {"questions",
+     json::array(
+         {{{"question", "Which database should the service use?"},
+           {"header", "Storage"},
+           {"multiSelect", false},
+           {"options", json::array({
+                           {{"label", "PostgreSQL"}, {"description", "Relational, already in production"}},
+                           {{"label", "SQLite"}, {"description", "One file, no server"}},
+                           {{"label", "Type something else"}},
+                       })}}})}};
 
-const json kQuestionsMulti = {{"questions", json::array({{{"question", "Which checks should run before every commit?"},
-                                                          {"header", "Checks"},
-                                                          {"multiSelect", true},
-                                                          {"options", json::array({
-                                                                          {{"label", "Unit tests"}, {"description", "ctest, about 2 s"}},
-                                                                          {{"label", "clang-format"}},
-                                                                          {{"label", "Sanitizers"}, {"description", "slow: 6 minutes"}},
-                                                                      })}}})}};
+const json kQuestionsMulti = {
+    {"questions",
+     json::array({{{"question", "Which checks should run before every commit?"},
+                   {"header", "Checks"},
+                   {"multiSelect", true},
+                   {"options", json::array({
+                                   {{"label", "Unit tests"}, {"description", "ctest, about 2 s"}},
+                                   {{"label", "clang-format"}},
+                                   {{"label", "Sanitizers"}, {"description", "slow: 6 minutes"}},
+                               })}}})}};
 
 }  // namespace
 
 bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSettings& settings,
                        const std::function<bool(QWidget*, const QString&)>& render) {
     bool ok = true;
-    const auto draw = [&](Scene& scene, const QString& name, const std::function<void(ContentView&)>& prepare = {},
-                          bool firstRun = false) {
-        if (!firstRun) scene.defaults.set("hasCompletedSetup", true);
+    const auto draw = [&](Scene& scene, const QString& name,
+                          const std::function<void(ContentView&)>& prepare = {}, bool firstRun = false) {
+        if (!firstRun)
+            scene.defaults.set("hasCompletedSetup", true);
         auto* view = new ContentView(scene.actions, scene.queue, settings);
         view->setFixedSize(900, 620);
         view->show();
         view->contentShown();
         QApplication::processEvents();
-        if (prepare) prepare(*view);
+        if (prepare)
+            prepare(*view);
         QApplication::processEvents();
         ok &= render(view, folder + "/panel-" + name + "-" + suffix + ".png");
     };
@@ -136,9 +143,8 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         scene.store.setAvailableUpdate(UpdateSource::UpdateInfo{
             "1.9.13", 43, "A faster panel for long plans, and What's New after every update."});
         scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated.");
-        draw(scene, "update-banner", [&](ContentView& view) {
-            view.setUpdateInstaller(&installer, [](const std::string&) {});
-        });
+        draw(scene, "update-banner",
+             [&](ContentView& view) { view.setUpdateInstaller(&installer, [](const std::string&) {}); });
     }
     {
         Scene scene;
@@ -156,7 +162,8 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     }
     {
         Scene scene;
-        scene.store.trackSession("6f1c0e2a-77aa-4b1e-9c0e-1f2e3d4c5b6a", "/home/ana/src/billing", "Add the VAT report");
+        scene.store.trackSession("6f1c0e2a-77aa-4b1e-9c0e-1f2e3d4c5b6a", "/home/ana/src/billing",
+                                 "Add the VAT report");
         scene.store.trackSession("0b9e4c1d-1111-4f00-8888-222233334444", "/home/ana/src/site", std::nullopt);
         scene.store.renameSession("0b9e4c1d-1111-4f00-8888-222233334444", "Website");
         draw(scene, "empty-sessions");
@@ -167,15 +174,19 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         const std::string transcript = scene.transcript(
             {userText("Run the test suite and fix what fails"), assistantText("Running `npm test` now.")});
         scene.store.trackSession("s1", "/home/ana/src/billing", "Run the test suite and fix what fails");
-        scene.request("s1", "/home/ana/src/billing", "Bash",
-                      {{"command", "npm test -- --runInBand"}, {"description", "Run the **test suite** once"}}, true,
-                      transcript);
+        scene.request(
+            "s1", "/home/ana/src/billing", "Bash",
+            {{"command", "npm test -- --runInBand"}, {"description", "Run the **test suite** once"}}, true,
+            transcript);
         draw(scene, "request");
     }
     {
         Scene scene;
         scene.request("s1", "/home/ana/src/billing", "Bash",
-                      {{"command", "echo \xE2\x80\xAE" "~ fr- mr"}, {"description", "Clean up"}});
+                      {{"command",
+                        "echo \xE2\x80\xAE"
+                        "~ fr- mr"},
+                       {"description", "Clean up"}});
         scene.queue.advance(250s);
         draw(scene, "countdown-red");
     }
@@ -196,7 +207,8 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     {
         Scene scene;
         scene.request("s1", "/home/ana/src/billing", "AskUserQuestion", kQuestionsSingle);
-        draw(scene, "question-free-text", [](ContentView& view) { view.findChild<QuestionOptionsView*>()->clickOption(0, 2); });
+        draw(scene, "question-free-text",
+             [](ContentView& view) { view.findChild<QuestionOptionsView*>()->clickOption(0, 2); });
     }
     {
         Scene scene;
@@ -204,8 +216,9 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         planRecord["version"] = "2.1.347";
         const std::string transcript = scene.transcript({planRecord});
         scene.request("s1", "/home/ana/src/billing", "ExitPlanMode",
-                      {{"plan", "# VAT report\n\n1. Add `vat_rate` to the **invoice** model\n2. Sum per country\n"
-                                "3. Export as CSV\n\n- tests for each country\n- no change to old invoices"},
+                      {{"plan",
+                        "# VAT report\n\n1. Add `vat_rate` to the **invoice** model\n2. Sum per country\n"
+                        "3. Export as CSV\n\n- tests for each country\n- no change to old invoices"},
                        {"planFilePath", "/home/ana/.claude/plans/vat-report.md"}},
                       false, transcript);
         draw(scene, "plan");
@@ -226,17 +239,19 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
     {
         Scene scene;
         const std::string transcript = scene.transcript(
-            {userText("The import is slow"),
-             assistantText("I found two ways to speed up the import. Which one should I take?\n\n1. Batch the inserts\n2. "
-                           "Drop the indexes during the import\n3. Both")});
-        scene.notify("s1", "/home/ana/src/billing", "idle_prompt", "Claude is waiting for your input", transcript);
+            {userText("The import is slow"), assistantText("I found two ways to speed up the import. Which "
+                                                           "one should I take?\n\n1. Batch the inserts\n2. "
+                                                           "Drop the indexes during the import\n3. Both")});
+        scene.notify("s1", "/home/ana/src/billing", "idle_prompt", "Claude is waiting for your input",
+                     transcript);
         draw(scene, "notification-options");
     }
     {
         Scene scene;
         const std::string transcript = scene.transcript(
             {userText("Regenerate the sitemap"), assistantText("Done: the **sitemap** is regenerated.")});
-        scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated, 412 pages.", transcript);
+        scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated, 412 pages.",
+                     transcript);
         draw(scene, "stop-follow-up");
     }
     {

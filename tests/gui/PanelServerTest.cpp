@@ -16,6 +16,7 @@
 #include "gui/panel/PanelKeyFilter.h"
 #include "gui/panel/RequestDetailView.h"
 #include "server/HookServer.h"
+#include "support/QuietAgentTerminal.h"
 #include "support/StoreEnvironment.h"
 
 namespace kestrine {
@@ -24,8 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string token(64, 'a');
-const std::string allowJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
-const std::string denyJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string allowJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string denyJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
 const std::string suggestions =
     R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"npm test:*"}],"behavior":"allow","destination":"localSettings"}])";
 
@@ -60,9 +63,11 @@ protected:
     }
 
     std::future<test::PeerResponse> ask(const std::string& session, const std::string& extra) {
-        const std::string body = R"({"session_id":")" + session + R"(","cwd":"/work/api","tool_name":"Bash",)" +
+        const std::string body = R"({"session_id":")" + session +
+                                 R"(","cwd":"/work/api","tool_name":"Bash",)" +
                                  R"("tool_input":{"command":"npm test"})" + extra + "}";
-        return std::async(std::launch::async, [this, body] { return peer->post("/hooks/permission-request", body); });
+        return std::async(std::launch::async,
+                          [this, body] { return peer->post("/hooks/permission-request", body); });
     }
 
     // Plays the main thread until the store holds `count` requests, drawing the panel as it goes.
@@ -83,7 +88,8 @@ protected:
     }
 
     BodyStyleSettings bodyStyle{defaults};
-    PanelActions actions{store, queue, [] {}};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
     HookServer server{store, queue, queue, options()};
     std::thread thread;
     std::unique_ptr<test::TestPeer> peer;
@@ -128,7 +134,8 @@ TEST_F(PanelServerTest, ANewerRequestOfTheSessionReplacesTheDetailAndDeniesTheOl
     const std::string firstId = first->request()->id;
 
     auto newer = ask("s1", R"(,"tool_input":{"command":"npm run build"})");
-    ASSERT_TRUE(queue.runUntil([&] { return !store.pendingRequests().empty() && store.pendingRequests().front()->id != firstId; }));
+    ASSERT_TRUE(queue.runUntil(
+        [&] { return !store.pendingRequests().empty() && store.pendingRequests().front()->id != firstId; }));
     QApplication::processEvents();
     EXPECT_EQ(answerOf(older).body, denyJson);
     auto* second = qobject_cast<RequestDetailView*>(view->detail());

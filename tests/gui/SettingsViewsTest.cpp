@@ -32,6 +32,7 @@
 #include "gui/settings/SwatchButton.h"
 #include "gui/settings/VersionFooter.h"
 #include "gui/style/StyledLabel.h"
+#include "support/QuietAgentTerminal.h"
 #include "support/RecordingHotKeyService.h"
 #include "support/StoreEnvironment.h"
 
@@ -437,7 +438,8 @@ TEST_F(SettingsViewsTest, FontAppearanceAndPreview) {
 class SetupOverlayTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     BodyStyleSettings bodyStyle{defaults};
-    PanelActions actions{store, queue, [] {}, {}};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
 
     std::unique_ptr<ContentView> panel() {
         auto view = std::make_unique<ContentView>(actions, queue, bodyStyle);

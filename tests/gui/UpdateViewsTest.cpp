@@ -20,6 +20,7 @@
 #include "gui/style/ThinScrollBarStyle.h"
 #include "gui/updates/UpdateBannerView.h"
 #include "gui/updates/WhatsNewView.h"
+#include "support/QuietAgentTerminal.h"
 #include "support/StoreEnvironment.h"
 
 namespace kestrine {
@@ -38,7 +39,8 @@ const char* const kChangelog = R"([
 class WhatsNewSheetTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     BodyStyleSettings bodyStyle{defaults};
-    PanelActions actions{store, queue, [] {}, {}};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
     WhatsNew whatsNew{defaults, home.write("changelog.json", kChangelog), "1.9.12"};
     std::unique_ptr<ContentView> view;
 
@@ -165,7 +167,8 @@ struct ExtractNothing final : ArchiveExtractor {
 class UpdateBannerTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     BodyStyleSettings bodyStyle{defaults};
-    PanelActions actions{store, queue, [] {}, {}};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
     std::vector<UpdateInstaller::Task> background;
     std::vector<std::string> opened;
     std::unique_ptr<UpdateInstaller> installer;

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/cli/SendTextCommand.h"
-#include "core/terminal/TerminalBridge.h"
 
 namespace kestrine {
 namespace {
@@ -25,13 +24,13 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
         cwd = std::filesystem::current_path(error).string();
     }
 
-    CliMainQueue& queue = installCommandLineTerminalBridge();
+    CommandLineTerminal terminal;
     bool finished = false, found = false;
-    TerminalBridge::focusTerminalTab({cwd, transcript, std::nullopt}, [&](bool ok) {
+    terminal.bridge->focusTerminalTab({cwd, transcript, std::nullopt}, [&](bool ok) {
         found = ok;
         finished = true;
     });
-    queue.runUntil([&] { return finished; });
+    terminal.queue.runUntil([&] { return finished; });
     if (!found) {
         err << "kestrine focus: no terminal of the agent was found (no tmux pane or terminal tab running "
                "it)\n";

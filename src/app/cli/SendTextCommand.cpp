@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/terminal/TerminalBridge.h"
 #include "platform/PlatformFactory.h"
 
 namespace kestrine {
@@ -50,19 +49,19 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
         cwd = std::filesystem::current_path(error).string();
     }
 
-    CliMainQueue& queue = installCommandLineTerminalBridge();
+    CommandLineTerminal terminal;
     bool finished = false, taken = false;
     if (then) {
-        TerminalBridge::sendTextTwoStep(texts.front(), *then, {cwd, transcript, std::nullopt}, [&](bool ok) {
+        terminal.bridge->sendTextTwoStep(texts.front(), *then, {cwd, transcript, std::nullopt}, [&](bool ok) {
             taken = ok;
             finished = true;
         });
     } else {
-        taken = TerminalBridge::sendText(texts.front(), {cwd, transcript, std::nullopt});
+        taken = terminal.bridge->sendText(texts.front(), {cwd, transcript, std::nullopt});
         finished = true;
     }
-    // Let the clipboard restore and the second text run before the process ends.
-    queue.runUntil([&] { return finished; });
+    // Let the second text (and, on the Mac, the clipboard restore) run before the process ends.
+    terminal.queue.runUntil([&] { return finished; });
     if (!taken) {
         err << "kestrine send-text: no terminal took the text (no tmux pane or terminal tab running the "
                "agent "
@@ -74,15 +73,7 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
 
 }  // namespace
 
-CliMainQueue& installCommandLineTerminalBridge() {
-    // Process-lifetime objects: the installed bridge keeps pointers to them. The services are installed
-    // on every use, so the environment ($TMUX_TMPDIR, ...) is read afresh.
-    static CliMainQueue queue;
-    static SystemClock clock;
-    TerminalBridge::install(
-        PlatformFactory::terminalServices(queue, clock, PlatformFactory::makeCommandLineClipboard()));
-    return queue;
-}
+CommandLineTerminal::CommandLineTerminal() : bridge(PlatformFactory::makeTerminalBridge(queue, clock)) {}
 
 Command makeSendTextCommand() {
     return Command{"send-text", "send-text [--cwd DIR] [--transcript PATH] [--then TEXT] TEXT",

@@ -2,34 +2,15 @@
 
 #include "core/models/PendingRequest.h"
 #include "core/store/RequestStore.h"
-#include "core/terminal/TerminalBridge.h"
 
 namespace kestrine {
 
-PanelActions::Terminal PanelActions::Terminal::bridge() {
-    Terminal terminal;
-    terminal.sendText = [](const std::string& text, const TerminalTarget& target) {
-        return TerminalBridge::sendText(text, target);
-    };
-    terminal.sendTextTwoStep = [](const std::string& first, const std::string& second, const TerminalTarget& target) {
-        TerminalBridge::sendTextTwoStep(first, second, target);
-    };
-    terminal.focus = [](const TerminalTarget& target) { TerminalBridge::focusTerminalTab(target); };
-    terminal.sendKeys = [](const std::vector<std::string>& keys, const TerminalTarget& target) {
-        return TerminalBridge::sendKeys(keys, target);
-    };
-    terminal.sendSteps = [](const std::vector<TerminalStep>& steps, const TerminalTarget& target) {
-        TerminalBridge::sendSteps(steps, target);
-    };
-    return terminal;
-}
-
-PanelActions::PanelActions(RequestStore& store, MainQueue& mainQueue, std::function<void()> activateApplication,
-                           Terminal terminal)
+PanelActions::PanelActions(RequestStore& store, MainQueue& mainQueue,
+                           std::function<void()> activateApplication, AgentTerminal& terminal)
     : store_(store),
       mainQueue_(mainQueue),
       activateApplication_(std::move(activateApplication)),
-      terminal_(std::move(terminal)) {}
+      terminal_(terminal) {}
 
 void PanelActions::answer(const std::shared_ptr<PendingRequest>& request, PermissionBehavior behavior) {
     // Keeps the request alive while the store lets go of it.
@@ -60,15 +41,16 @@ void PanelActions::perform(const std::shared_ptr<PendingRequest>& request, Detai
 void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& request,
                                    const std::map<std::string, std::string>& answers) {
     nlohmann::json input = nlohmann::json::object();
-    for (const auto& [key, value] : request->toolInput) input[key] = value.value();
+    for (const auto& [key, value] : request->toolInput)
+        input[key] = value.value();
     input["answers"] = answers;
     const std::shared_ptr<PendingRequest> keep = request;
     keep->respondWithInput(input);
     store_.removeRequest(keep->id);
 }
 
-void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
-                              std::chrono::milliseconds answerDelay) {
+void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request,
+                              const std::vector<std::string>& keys, std::chrono::milliseconds answerDelay) {
     const std::shared_ptr<PendingRequest> keep = request;
     terminal_.sendKeys(keys, targetOf(keep->sessionId, keep->cwd, keep->transcriptPath));
     store_.removeRequest(keep->id);
@@ -76,11 +58,13 @@ void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request, co
     mainQueue_.postAfter(answerDelay, [keep] { keep->respond(PermissionBehavior::allow); });
     const auto activate = activateApplication_;
     mainQueue_.postAfter(kActivationDelay, [activate] {
-        if (activate) activate();
+        if (activate)
+            activate();
     });
 }
 
-void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback) {
+void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& request,
+                                    const std::string& feedback) {
     const std::shared_ptr<PendingRequest> keep = request;
     keep->respondDenying(feedback);
     store_.removeRequest(keep->id);
@@ -94,7 +78,7 @@ void PanelActions::sendReply(const NotificationEntry& entry, const std::string& 
 
 void PanelActions::answerPicker(const NotificationEntry& entry, const std::vector<TerminalStep>& steps) {
     const NotificationEntry keep = entry;
-    terminal_.sendSteps(steps, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath));
+    terminal_.sendSteps(steps, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath), {});
     store_.removeNotification(keep.id);
 }
 
@@ -108,17 +92,21 @@ void PanelActions::sendFreeText(const QuestionForm::FreeTextAnswer& answer, cons
                                 const std::function<void(const std::string&)>& onSend,
                                 const std::function<void()>& onDismiss) {
     if (!answer.optionNumber) {
-        if (onSend) onSend(answer.text);
+        if (onSend)
+            onSend(answer.text);
         return;
     }
-    terminal_.sendTextTwoStep(*answer.optionNumber, answer.text, targetOf(sessionId, cwd, transcriptPath));
-    if (onDismiss) onDismiss();
+    terminal_.sendTextTwoStep(*answer.optionNumber, answer.text, targetOf(sessionId, cwd, transcriptPath),
+                              {});
+    if (onDismiss)
+        onDismiss();
 }
 
 void PanelActions::openInTerminal(const std::string& sessionId, const std::string& cwd,
                                   const std::string& transcriptPath, const std::function<void()>& then) {
-    terminal_.focus(targetOf(sessionId, cwd, transcriptPath));
-    if (then) then();
+    terminal_.focusTerminalTab(targetOf(sessionId, cwd, transcriptPath), {});
+    if (then)
+        then();
 }
 
 TerminalTarget PanelActions::targetOf(const std::string& sessionId, const std::string& cwd,

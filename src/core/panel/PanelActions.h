@@ -11,6 +11,7 @@
 #include "core/models/PermissionBehavior.h"
 #include "core/panel/QuestionForm.h"
 #include "core/panel/RequestDetailState.h"
+#include "core/terminal/AgentTerminal.h"
 #include "core/terminal/TerminalStep.h"
 #include "core/terminal/TerminalTarget.h"
 #include "core/util/MainQueue.h"
@@ -27,22 +28,8 @@ class PanelActions {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{300};
 
-    // How answers reach the agent's terminal; the terminal bridge unless a test records them.
-    struct Terminal {
-        std::function<bool(const std::string& text, const TerminalTarget& target)> sendText;
-        std::function<void(const std::string& first, const std::string& second, const TerminalTarget& target)>
-            sendTextTwoStep;
-        std::function<void(const TerminalTarget& target)> focus;
-        // Key presses, for the choices of the agent's own prompts.
-        std::function<bool(const std::vector<std::string>& keys, const TerminalTarget& target)> sendKeys;
-        // Key presses and texts in order, for the agent's question picker.
-        std::function<void(const std::vector<TerminalStep>& steps, const TerminalTarget& target)> sendSteps;
-
-        static Terminal bridge();
-    };
-
     PanelActions(RequestStore& store, MainQueue& mainQueue, std::function<void()> activateApplication,
-                 Terminal terminal = Terminal::bridge());
+                 AgentTerminal& terminal);
 
     RequestStore& store() { return store_; }
 
@@ -51,7 +38,8 @@ public:
     void perform(const std::shared_ptr<PendingRequest>& request, DetailCommand command);
     // Allows the question tool with the user's answers in its input: Claude Code hands them to the
     // agent and shows no picker of its own, so nothing is typed and no terminal is needed.
-    void answerQuestions(const std::shared_ptr<PendingRequest>& request, const std::map<std::string, std::string>& answers);
+    void answerQuestions(const std::shared_ptr<PendingRequest>& request,
+                         const std::map<std::string, std::string>& answers);
 
     // Presses the keys that select the user's choice in the agent's own plan prompt, which is on
     // screen while the hook waits, and `answerDelay` later allows the plan: an allow that came first
@@ -70,13 +58,14 @@ public:
 
     // A free-text answer in the question form: the option number at once and the text after the
     // typing delay, then `onDismiss`; or, with no option to pick first, the text through `onSend`.
-    void sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& sessionId, const std::string& cwd,
-                      const std::string& transcriptPath, const std::function<void(const std::string&)>& onSend,
+    void sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& sessionId,
+                      const std::string& cwd, const std::string& transcriptPath,
+                      const std::function<void(const std::string&)>& onSend,
                       const std::function<void()>& onDismiss);
 
     // "Open in Terminal" of a footer: brings the agent's terminal to the front, then `then`.
-    void openInTerminal(const std::string& sessionId, const std::string& cwd, const std::string& transcriptPath,
-                        const std::function<void()>& then);
+    void openInTerminal(const std::string& sessionId, const std::string& cwd,
+                        const std::string& transcriptPath, const std::function<void()>& then);
 
     // The session's agent as the terminal sees it, with where its latest hook connection said it runs.
     // Asked when an answer leaves, so a session that moved to another terminal is found there.
@@ -87,7 +76,7 @@ private:
     RequestStore& store_;
     MainQueue& mainQueue_;
     std::function<void()> activateApplication_;
-    Terminal terminal_;
+    AgentTerminal& terminal_;
 };
 
 }  // namespace kestrine

@@ -8,8 +8,8 @@
 
 namespace kestrine {
 
-// A terminal the bridge can drive directly, without AppleScript or the clipboard (tmux, ...). `agent`
-// is what is known of where the agent runs: at least its device when that is known, and the
+// A terminal the bridge can type into (tmux, kitty, X11 windows, ...), tried in the bridge's order.
+// `agent` is what is known of where the agent runs: at least its device when that is known, and the
 // terminal's own identity when its hook connection told.
 class TerminalBackend {
 public:
@@ -31,6 +31,13 @@ public:
                                                 const AgentIdentity& agent) = 0;
     // Brings the agent's pane to the front; gives the pane's description, or nothing.
     virtual std::optional<std::string> focus(const std::string& cwd, const AgentIdentity& agent) = 0;
+
+    // Whether this terminal can press keys at all. One that can only type text is sent a sequence of
+    // digit keys as the digit text, submitted, when no terminal pressed them.
+    virtual bool pressesKeys() const { return true; }
+    // When no terminal found the agent: brings some window of this terminal to the front, so that the
+    // user still has a terminal to answer in. Gives whether one came forward.
+    virtual bool bringAnyForward() { return false; }
 };
 
 }  // namespace kestrine

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/terminal/ScriptRunner.h"
+#include "platform/macos/ScriptRunner.h"
 
 namespace kestrine {
 
@@ -14,7 +14,6 @@ public:
 
     explicit OsascriptScriptRunner(std::string program = defaultProgram);
     Result run(const std::string& source) override;
-    bool canRun() const override { return true; }
 
 private:
     std::string program_;

@@ -1,7 +1,7 @@
 #include "platform/macos/OsascriptWorkspace.h"
 
-#include "core/terminal/TerminalScripts.h"
 #include "core/util/ProcessRunner.h"
+#include "platform/macos/TerminalScripts.h"
 
 namespace kestrine {
 namespace {

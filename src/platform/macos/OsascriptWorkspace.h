@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/terminal/ScriptRunner.h"
-#include "core/terminal/Workspace.h"
+#include "platform/macos/ScriptRunner.h"
+#include "platform/macos/Workspace.h"
 
 namespace kestrine {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/terminal/Clipboard.h"
+#include "platform/macos/Clipboard.h"
 
 namespace kestrine {
 
-// The general pasteboard through pbpaste and pbcopy, for a process without a window system
-// connection of its own (the command line).
+// The general pasteboard through pbpaste and pbcopy: the same for the app and the command line, which
+// has no window system connection of its own.
 class PasteboardClipboard final : public Clipboard {
 public:
     std::optional<std::string> text() const override;

@@ -10,50 +10,61 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string allow = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
-const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string allow =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string deny =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+
+// The folder and transcript, and the tmux pane when the session's hook connection named one.
+std::string where(const TerminalTarget& target) {
+    std::string text = target.cwd + "|" + target.transcriptPath;
+    if (target.agent && target.agent->tmuxPane)
+        text += "|" + *target.agent->tmuxPane;
+    return text;
+}
+
+// Writes down what reached the terminal, in `events`.
+class RecordingTerminal final : public AgentTerminal {
+public:
+    explicit RecordingTerminal(std::vector<std::string>& events) : events_(events) {}
+    bool sendText(const std::string& text, const TerminalTarget& target) override {
+        events_.push_back("type:" + text + "@" + where(target));
+        return true;
+    }
+    void sendTextTwoStep(const std::string& first, const std::string& second, const TerminalTarget& target,
+                         std::function<void(bool)>) override {
+        events_.push_back("two:" + first + "," + second + "@" + target.cwd);
+    }
+    void focusTerminalTab(const TerminalTarget& target, std::function<void(bool)>) override {
+        events_.push_back("focus@" + target.cwd);
+    }
+    bool sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target) override {
+        std::string joined;
+        for (const auto& key : keys)
+            joined += (joined.empty() ? "" : " ") + key;
+        events_.push_back("keys:" + joined + "@" + target.cwd);
+        return true;
+    }
+    void sendSteps(std::vector<TerminalStep> steps, const TerminalTarget& target,
+                   std::function<void(bool)>) override {
+        events_.push_back("steps:" + TerminalStep::describe(steps) + "@" + where(target));
+    }
+
+private:
+    std::vector<std::string>& events_;
+};
 
 class PanelActionsTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     std::vector<std::string> events;  // what reached the terminal and the window, in order
     std::vector<std::string> answers;
-
-    PanelActions actions{store, queue, [this] { events.push_back("activate"); }, recordingTerminal()};
-
-    // The folder and transcript, and the tmux pane when the session's hook connection named one.
-    static std::string where(const TerminalTarget& target) {
-        std::string text = target.cwd + "|" + target.transcriptPath;
-        if (target.agent && target.agent->tmuxPane) text += "|" + *target.agent->tmuxPane;
-        return text;
-    }
-
-    PanelActions::Terminal recordingTerminal() {
-        PanelActions::Terminal terminal;
-        terminal.sendText = [this](const std::string& text, const TerminalTarget& target) {
-            events.push_back("type:" + text + "@" + where(target));
-            return true;
-        };
-        terminal.sendTextTwoStep = [this](const std::string& first, const std::string& second,
-                                          const TerminalTarget& target) {
-            events.push_back("two:" + first + "," + second + "@" + target.cwd);
-        };
-        terminal.focus = [this](const TerminalTarget& target) { events.push_back("focus@" + target.cwd); };
-        terminal.sendKeys = [this](const std::vector<std::string>& keys, const TerminalTarget& target) {
-            std::string joined;
-            for (const auto& key : keys) joined += (joined.empty() ? "" : " ") + key;
-            events.push_back("keys:" + joined + "@" + target.cwd);
-            return true;
-        };
-        terminal.sendSteps = [this](const std::vector<TerminalStep>& steps, const TerminalTarget& target) {
-            events.push_back("steps:" + TerminalStep::describe(steps) + "@" + where(target));
-        };
-        return terminal;
-    }
+    RecordingTerminal terminal{events};
+    PanelActions actions{store, queue, [this] { events.push_back("activate"); }, terminal};
 
     std::shared_ptr<PendingRequest> add(const std::string& tool) {
-        auto request = std::make_shared<PendingRequest>(Uuid::random(), "s1", "/w/api", tool,
-                                                        std::map<std::string, AnyCodable>{}, "/t.jsonl", std::nullopt,
-                                                        queue.now(), [this](const HookResponse& r) { answers.push_back(r.json); });
+        auto request = std::make_shared<PendingRequest>(
+            Uuid::random(), "s1", "/w/api", tool, std::map<std::string, AnyCodable>{}, "/t.jsonl",
+            std::nullopt, queue.now(), [this](const HookResponse& r) { answers.push_back(r.json); });
         store.addRequest(request);
         return request;
     }
@@ -85,14 +96,16 @@ TEST_F(PanelActionsTest, CommandsAnswerOnceAndTakeTheRequestOffTheList) {
 TEST_F(PanelActionsTest, AnsweredQuestionsGoBackInTheToolInputAndNothingIsTyped) {
     auto request = std::make_shared<PendingRequest>(
         "q1", "s1", "/w/api", "AskUserQuestion",
-        std::map<std::string, AnyCodable>{{"questions", *AnyCodable::decode(nlohmann::json::array({{{"question", "Which?"}}}))}},
+        std::map<std::string, AnyCodable>{
+            {"questions", *AnyCodable::decode(nlohmann::json::array({{{"question", "Which?"}}}))}},
         "/t.jsonl", std::nullopt, queue.now(), [this](const HookResponse& r) { answers.push_back(r.json); });
     store.addRequest(request);
     actions.answerQuestions(request, {{"Which?", "Light"}, {"Checks?", "Unit tests, Sanitizers"}});
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0],
-              R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":)"
-              R"({"answers":{"Checks?":"Unit tests, Sanitizers","Which?":"Light"},"questions":[{"question":"Which?"}]}}}})");
+    EXPECT_EQ(
+        answers[0],
+        R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":)"
+        R"({"answers":{"Checks?":"Unit tests, Sanitizers","Which?":"Light"},"questions":[{"question":"Which?"}]}}}})");
     EXPECT_TRUE(store.pendingRequests().empty());
     queue.advance(5s);
     EXPECT_TRUE(events.empty());
@@ -125,7 +138,8 @@ TEST_F(PanelActionsTest, PlanFeedbackGoesBackWithTheRefusalAndTypesNothing) {
 }
 
 TEST_F(PanelActionsTest, NotificationRepliesTypeThenRemoveAndFreeTextPicksItsOptionFirst) {
-    store.addNotification(NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/t.jsonl", queue.now()});
+    store.addNotification(
+        NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/t.jsonl", queue.now()});
     actions.sendReply(store.notifications().front(), "run the tests");
     EXPECT_EQ(events, std::vector<std::string>{"type:run the tests@/w/api|/t.jsonl"});
     EXPECT_TRUE(store.notifications().empty());
@@ -154,8 +168,10 @@ TEST_F(PanelActionsTest, AnAnswerGoesToTheAgentOfItsOwnSessionEvenInTheSameFolde
     second.tmuxPane = "%2";
     store.noteAgent("s1", first);
     store.noteAgent("s2", second);
-    store.addNotification(NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/a.jsonl", queue.now()});
-    store.addNotification(NotificationEntry{"n2", "s2", "/w/api", "idle_prompt", "", "", "/b.jsonl", queue.now()});
+    store.addNotification(
+        NotificationEntry{"n1", "s1", "/w/api", "idle_prompt", "", "", "/a.jsonl", queue.now()});
+    store.addNotification(
+        NotificationEntry{"n2", "s2", "/w/api", "idle_prompt", "", "", "/b.jsonl", queue.now()});
 
     actions.sendReply(store.notifications().back(), "to the second");
     actions.sendReply(store.notifications().front(), "to the first");

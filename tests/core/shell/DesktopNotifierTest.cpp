@@ -3,6 +3,7 @@
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
 #include "core/shell/DesktopNotifier.h"
+#include "support/QuietAgentTerminal.h"
 #include "support/RecordingNotificationService.h"
 #include "support/StoreEnvironment.h"
 
@@ -22,7 +23,8 @@ protected:
     test::RecordingNotificationService service;
     std::vector<std::string> answers;
     int panelShown = 0;
-    PanelActions actions{store, queue, [] {}, PanelActions::Terminal{}};
+    test::QuietAgentTerminal terminal;
+    PanelActions actions{store, queue, [] {}, terminal};
     DesktopNotifier notifier{store, actions, defaults, service};
 
     void SetUp() override {

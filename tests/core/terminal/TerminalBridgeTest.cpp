@@ -5,9 +5,6 @@
 #include <sstream>
 
 #include "core/terminal/TerminalBridge.h"
-#include "platform/fake/FakeWorkspace.h"
-#include "platform/fake/RecordingClipboard.h"
-#include "platform/fake/RecordingScriptRunner.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempHome.h"
 
@@ -72,46 +69,52 @@ public:
     }
 };
 
-// Which of the bridge's scripts a text is.
-std::string kind(const std::string& source) {
-    const bool iTerm2 = source.rfind("tell application \"iTerm2\"", 0) == 0;
-    const bool terminal = source.rfind("tell application \"Terminal\"", 0) == 0;
-    const bool pastes = source.find("the clipboard as text") != std::string::npos;
-    if (iTerm2)
-        return pastes ? "iterm2-paste" : "iterm2-focus";
-    if (terminal)
-        return pastes ? "terminal-paste" : "terminal-focus";
-    if (source.rfind("tell application \"Warp\"", 0) == 0)
-        return "warp";
-    return "unknown";
-}
+// A terminal that types text only and brings a window forward when asked (as the AppleScript
+// terminals of the Mac do); records what it was asked.
+class TextOnlyTerminal final : public TerminalBackend {
+public:
+    bool takes = false;
+    std::vector<std::string> calls;
+
+    std::string name() const override { return "text only"; }
+    std::optional<std::string> sendText(const std::string& text, const std::string& cwd,
+                                        const AgentIdentity& agent) override {
+        calls.push_back("send:" + text + "|" + cwd + "|" + RecordingTerminal::where(agent));
+        return takes ? std::optional<std::string>("text-only tab") : std::nullopt;
+    }
+    std::optional<std::string> paste(const std::string&, const std::string&, const AgentIdentity&) override {
+        calls.push_back("paste");
+        return std::nullopt;
+    }
+    std::optional<std::string> sendKeys(const std::vector<std::string>&, const std::string&,
+                                        const AgentIdentity&) override {
+        calls.push_back("keys");
+        return std::nullopt;
+    }
+    std::optional<std::string> focus(const std::string& cwd, const AgentIdentity&) override {
+        calls.push_back("focus:" + cwd);
+        return takes ? std::optional<std::string>("text-only tab") : std::nullopt;
+    }
+    bool pressesKeys() const override { return false; }
+    bool bringAnyForward() override {
+        calls.push_back("forward");
+        return true;
+    }
+};
 
 class TerminalBridgeTest : public ::testing::Test {
 protected:
-    void install(std::set<std::string> running, std::optional<std::string> clipboardText = "saved") {
-        clipboard = std::make_shared<RecordingClipboard>(std::move(clipboardText));
-        workspace = std::make_shared<FakeWorkspace>(std::move(running));
-        scripts = std::make_shared<RecordingScriptRunner>();
-        scripts->respond = [this](const std::string& source) {
-            const std::string k = kind(source);
-            ran.push_back(k);
-            clipboardDuringScripts.push_back(clipboard->text().value_or("<none>"));
-            auto it = answers.find(k);
-            return it == answers.end() ? ScriptRunner::Result{} : it->second;
-        };
+    TerminalBridge makeBridge(std::vector<std::shared_ptr<TerminalBackend>> terminals) {
         TerminalBridge::Services services;
         services.mainQueue = &queue;
         services.clock = &queue;
-        services.clipboard = clipboard;
-        services.scripts = scripts;
-        services.workspace = workspace;
         services.processes = processes;
-        services.terminals = {terminal};
+        services.terminals = std::move(terminals);
         services.logFile = home.path() / "kestrine.log";
         services.runInBackground = [this](TerminalBridge::Task task) {
             background.push_back(std::move(task));
         };
-        TerminalBridge::install(std::move(services));
+        return TerminalBridge(std::move(services));
     }
 
     // The log file's messages, without their time stamps.
@@ -139,124 +142,25 @@ protected:
     test::ManualMainQueue queue;
     std::shared_ptr<FakeProcessInspector> processes = std::make_shared<FakeProcessInspector>();
     std::shared_ptr<RecordingTerminal> terminal = std::make_shared<RecordingTerminal>();
-    std::shared_ptr<RecordingClipboard> clipboard;
-    std::shared_ptr<FakeWorkspace> workspace;
-    std::shared_ptr<RecordingScriptRunner> scripts;
-    std::map<std::string, ScriptRunner::Result> answers;
-    std::vector<std::string> ran;
-    std::vector<std::string> clipboardDuringScripts;
+    std::shared_ptr<TextOnlyTerminal> textOnly = std::make_shared<TextOnlyTerminal>();
+    // The direct terminal first, the text-only one after it, as the platforms order them.
+    TerminalBridge bridge = makeBridge({terminal, textOnly});
     std::vector<TerminalBridge::Task> background;
 };
-
-TEST_F(TerminalBridgeTest, SendTextTriesEachTerminalInOrderThenActivatesOne) {
-    const std::string iTerm2 = TerminalBridge::iTerm2BundleIdentifier;
-    const std::string apple = TerminalBridge::terminalBundleIdentifier;
-    const std::string warp = TerminalBridge::warpBundleIdentifier;
-    const std::string openTerminal = std::string("open:") + TerminalBridge::terminalApplicationPath;
-    struct Case {
-        const char* name;
-        std::set<std::string> running;
-        std::map<std::string, ScriptRunner::Result> answers;
-        std::vector<std::string> ran;
-        bool taken;
-        std::vector<std::string> actions;
-    };
-    const Case cases[] = {
-        {"nothing runs: Terminal's script answers for itself, then Terminal is opened",
-         {},
-         {},
-         {"terminal-paste"},
-         false,
-         {openTerminal}},
-        {"iTerm2 takes it", {iTerm2}, {{"iterm2-paste", {true, ""}}}, {"iterm2-paste"}, true, {}},
-        {"iTerm2 finds no session, Terminal takes it",
-         {iTerm2, apple},
-         {{"terminal-paste", {true, ""}}},
-         {"iterm2-paste", "terminal-paste"},
-         true,
-         {}},
-        {"Warp is the last try",
-         {iTerm2, warp},
-         {{"warp", {true, ""}}},
-         {"iterm2-paste", "terminal-paste", "warp"},
-         true,
-         {}},
-        {"a script error counts as false",
-         {warp},
-         {{"warp", {true, "not allowed assistive access"}}},
-         {"terminal-paste", "warp"},
-         false,
-         {"activate:" + warp}},
-        {"Terminal is activated before iTerm2",
-         {iTerm2, apple},
-         {},
-         {"iterm2-paste", "terminal-paste"},
-         false,
-         {"activate:" + apple}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ran.clear();
-        clipboardDuringScripts.clear();
-        answers = c.answers;
-        install(c.running);
-        EXPECT_EQ(TerminalBridge::sendText("answer", {"/w", "", {}}), c.taken);
-        EXPECT_EQ(ran, c.ran);
-        EXPECT_EQ(workspace->actions(), c.actions);
-        // Every script found the text on the clipboard.
-        EXPECT_EQ(clipboardDuringScripts, std::vector<std::string>(c.ran.size(), "answer"));
-        queue.advance(500ms);
-    }
-    const auto messages = logMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "AppleScript error: not allowed assistive access"),
-              messages.end());
-}
-
-TEST_F(TerminalBridgeTest, ClipboardIsRestoredHalfASecondLater) {
-    for (const std::optional<std::string>& before :
-         {std::optional<std::string>("saved"), std::optional<std::string>()}) {
-        SCOPED_TRACE(before.value_or("<no text>"));
-        install({}, before);
-        TerminalBridge::sendText("answer", {"/w", "", {}});
-        EXPECT_EQ(clipboard->text(), "answer");
-        queue.advance(499ms);
-        EXPECT_EQ(clipboard->text(), "answer");
-        queue.advance(1ms);
-        EXPECT_EQ(clipboard->text(), before);
-        EXPECT_EQ(queue.delayedCount(), 0u);
-    }
-}
-
-TEST_F(TerminalBridgeTest, WhereNoScriptCanPasteTheClipboardIsLeftAlone) {
-    install({TerminalBridge::terminalBundleIdentifier});
-    scripts->runs = false;
-    EXPECT_FALSE(TerminalBridge::sendText("answer", {"/w", "", {}}));
-    EXPECT_FALSE(TerminalBridge::sendKeys({"2"}, {"/w", "", {}}));
-    queue.advance(500ms);
-    EXPECT_TRUE(clipboard->changes().empty());
-    EXPECT_EQ(clipboard->text(), "saved");
-    EXPECT_TRUE(scripts->sources().empty());
-    // The user is still shown a terminal to answer in.
-    EXPECT_EQ(
-        workspace->actions(),
-        (std::vector<std::string>{"activate:" + std::string(TerminalBridge::terminalBundleIdentifier),
-                                  "activate:" + std::string(TerminalBridge::terminalBundleIdentifier)}));
-}
 
 TEST_F(TerminalBridgeTest, TheIdentityFromTheHookConnectionIsUsedAsItIs) {
     // The transcript names another process on another device; the hook connection's identity wins.
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
-    install({});
     AgentIdentity agent;
     agent.pid = 77;
     agent.tty = "/dev/pts/3";
     agent.tmuxSocket = "/tmp/tmux-1000/default";
     agent.tmuxPane = "%4";
 
-    EXPECT_TRUE(TerminalBridge::sendText("yes", {"/w", "/t/session.jsonl", agent}));
-    EXPECT_TRUE(TerminalBridge::sendKeys({"1"}, {"/w", "/t/session.jsonl", agent}));
+    EXPECT_TRUE(bridge.sendText("yes", {"/w", "/t/session.jsonl", agent}));
+    EXPECT_TRUE(bridge.sendKeys({"1"}, {"/w", "/t/session.jsonl", agent}));
     EXPECT_EQ(terminal->calls,
               (std::vector<std::string>{"send:yes|/w|/dev/pts/3,%4", "keys:[1]|/w|/dev/pts/3,%4"}));
     const auto messages = logMessages();
@@ -269,26 +173,27 @@ TEST_F(TerminalBridgeTest, TheIdentityFromTheHookConnectionIsUsedAsItIs) {
         << "the transcript was not looked up";
 }
 
-TEST_F(TerminalBridgeTest, ADirectTerminalTakesTheTextWithoutClipboardOrScripts) {
+TEST_F(TerminalBridgeTest, TerminalsAreTriedInOrderAndOneIsBroughtForwardWhenNoneTakesTheText) {
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
-    install({TerminalBridge::iTerm2BundleIdentifier});
 
-    EXPECT_TRUE(TerminalBridge::sendText("1", {"/w", "/t/session.jsonl", {}}));
+    EXPECT_TRUE(bridge.sendText("1", {"/w", "/t/session.jsonl", {}}));
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|/dev/pts/7"});
-    EXPECT_TRUE(clipboard->changes().empty());
-    EXPECT_TRUE(scripts->sources().empty());
+    EXPECT_TRUE(textOnly->calls.empty()) << "the first terminal that takes the text ends the search";
     EXPECT_EQ(queue.delayedCount(), 0u);
 
-    // When it finds no pane, the AppleScript terminals follow, with the resolved device spliced in.
+    // When it finds no pane, the next terminal follows, with the resolved device.
     terminal->takes = false;
-    EXPECT_FALSE(TerminalBridge::sendText("2", {"/w", "/t/session.jsonl", {}}));
-    ASSERT_EQ(ran, (std::vector<std::string>{"iterm2-paste", "terminal-paste"}));
-    for (const std::string& source : scripts->sources()) {
-        EXPECT_NE(source.find("if tty of"), std::string::npos);
-        EXPECT_NE(source.find("is \"/dev/pts/7\" then"), std::string::npos);
-    }
+    textOnly->takes = true;
+    EXPECT_TRUE(bridge.sendText("2", {"/w", "/t/session.jsonl", {}}));
+    EXPECT_EQ(textOnly->calls, std::vector<std::string>{"send:2|/w|/dev/pts/7"});
+
+    // When none takes it, a terminal is brought forward for the user to answer in.
+    textOnly->takes = false;
+    textOnly->calls.clear();
+    EXPECT_FALSE(bridge.sendText("3", {"/w", "", {}}));
+    EXPECT_EQ(textOnly->calls, (std::vector<std::string>{"send:3|/w|-", "forward"}));
 
     EXPECT_EQ(logMessages(), (std::vector<std::string>{
                                  "sendText: \"1\" \u2192 cwd: /w, transcript: /t/session.jsonl",
@@ -300,12 +205,14 @@ TEST_F(TerminalBridgeTest, ADirectTerminalTakesTheTextWithoutClipboardOrScripts)
                                  "resolveTty: looking up transcript /t/session.jsonl",
                                  "resolveTty: PID=4242",
                                  "resolveTty: resolved tty=/dev/pts/7",
+                                 "sendText: typed into text-only tab",
+                                 "sendText: \"3\" \u2192 cwd: /w, transcript: ",
+                                 "sendText: no terminal took the text",
                              }));
 }
 
 TEST_F(TerminalBridgeTest, ResolveTtyLogsEachOutcome) {
     processes->holders["/t/no-tty.jsonl"] = 77;
-    install({});
     struct Case {
         std::string path;
         std::optional<std::string> tty;
@@ -323,58 +230,62 @@ TEST_F(TerminalBridgeTest, ResolveTtyLogsEachOutcome) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
-        EXPECT_EQ(TerminalBridge::resolveTty(c.path), c.tty) << c.path;
+        EXPECT_EQ(bridge.resolveTty(c.path), c.tty) << c.path;
         EXPECT_EQ(logMessages(), c.messages) << c.path;
     }
 }
 
 TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
-    install({TerminalBridge::iTerm2BundleIdentifier});
-    answers["iterm2-paste"] = {true, ""};
+    terminal->takes = true;
     std::optional<bool> result;
-    TerminalBridge::sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
+    bridge.sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
 
-    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|-"});
     queue.advance(1499ms);
-    EXPECT_EQ(ran.size(), 1u);
+    EXPECT_EQ(terminal->calls.size(), 1u);
     EXPECT_FALSE(result.has_value());
     queue.advance(1ms);
-    EXPECT_EQ(ran.size(), 2u);
+    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"send:1|/w|-", "send:free text|/w|-"}));
     EXPECT_EQ(result, true);
-    EXPECT_EQ(clipboardDuringScripts, (std::vector<std::string>{"1", "free text"}));
-    queue.advance(500ms);
-    // The first restore ran long before the second text went on the clipboard.
-    EXPECT_EQ(clipboard->changes(), (std::vector<std::string>{"clear", "set:1", "clear", "set:saved", "clear",
-                                                              "set:free text", "clear", "set:saved"}));
     const auto messages = logMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "sendTextTwoStep: first=\"1\", then=\"free text\" \u2192 cwd: /w");
-    EXPECT_EQ(messages.back(), "sendText: \"free text\" \u2192 cwd: /w, transcript: ");
+    EXPECT_EQ(messages.back(), "sendText: typed into fake pane");
+
+    // A first text nobody took fails the whole answer, though the second went.
+    terminal->takes = false;
+    result.reset();
+    bridge.sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
+    terminal->takes = true;
+    queue.advance(1500ms);
+    EXPECT_EQ(terminal->calls.back(), "send:free text|/w|-");
+    EXPECT_EQ(result, false);
 }
 
 TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalOneAtATime) {
     processes->holders["/t/session.jsonl"] = 4242;
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
-    install({TerminalBridge::iTerm2BundleIdentifier});
     const auto gap = TerminalBridge::keyGap;
 
-    EXPECT_TRUE(TerminalBridge::sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}));
+    EXPECT_TRUE(bridge.sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}));
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[2]|/w|/dev/pts/7"});
     queue.advance(gap - 1ms);
     EXPECT_EQ(terminal->calls.size(), 1u) << "keys that arrive together are read as typed text";
     queue.advance(1ms);
-    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[2]|/w|/dev/pts/7", "keys:[Enter]|/w|/dev/pts/7"}));
+    EXPECT_EQ(terminal->calls,
+              (std::vector<std::string>{"keys:[2]|/w|/dev/pts/7", "keys:[Enter]|/w|/dev/pts/7"}));
 
     terminal->calls.clear();
-    const std::vector<std::string> keys = {"Down", "Down", "BTab", "Escape", "Space", "Tab", "Up", "Left", "Right"};
-    EXPECT_TRUE(TerminalBridge::sendKeys(keys, {"/w", "", {}}));
+    const std::vector<std::string> keys = {"Down", "Down", "BTab", "Escape", "Space",
+                                           "Tab",  "Up",   "Left", "Right"};
+    EXPECT_TRUE(bridge.sendKeys(keys, {"/w", "", {}}));
     queue.advance(gap * 8);
     std::vector<std::string> expected;
-    for (const std::string& key : keys) expected.push_back("keys:[" + key + "]|/w|-");
+    for (const std::string& key : keys)
+        expected.push_back("keys:[" + key + "]|/w|-");
     EXPECT_EQ(terminal->calls, expected);
-    EXPECT_TRUE(clipboard->changes().empty());
-    EXPECT_TRUE(scripts->sources().empty());
+    EXPECT_TRUE(textOnly->calls.empty());
     const auto messages = logMessages();
     ASSERT_GE(messages.size(), 5u);
     EXPECT_EQ(messages[0], "sendKeys: 2 Enter \u2192 cwd: /w, transcript: /t/session.jsonl");
@@ -384,15 +295,15 @@ TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalOneAtATime) {
 
 TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTakes) {
     terminal->takes = true;
-    install({});
     const auto gap = TerminalBridge::keyGap;
     std::optional<bool> result;
-    TerminalBridge::sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1"),
-                               TerminalStep::paste("mine\x1b"), TerminalStep::key("Down")},
-                              {"/w", "", {}}, [&](bool ok) { result = ok; });
+    bridge.sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1"),
+                      TerminalStep::paste("mine\x1b"), TerminalStep::key("Down")},
+                     {"/w", "", {}}, [&](bool ok) { result = ok; });
     queue.advance(gap * 4);
-    EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-",
-                                                         "keys:[1]|/w|-", "paste:mine|/w|-", "keys:[Down]|/w|-"}));
+    EXPECT_EQ(terminal->calls,
+              (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-", "keys:[1]|/w|-",
+                                        "paste:mine|/w|-", "keys:[Down]|/w|-"}));
     EXPECT_EQ(result, true);
     EXPECT_EQ(logMessages().front(),
               "sendKeys: 3 \"Solarized, please\" 1 paste:\"mine\\x1b\" Down \u2192 cwd: /w, transcript: ");
@@ -400,8 +311,8 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     // When the terminal goes away half-way, the rest is not sent anywhere else.
     terminal->calls.clear();
     result.reset();
-    TerminalBridge::sendSteps({TerminalStep::key("2"), TerminalStep::key("Right"), TerminalStep::key("Enter")},
-                              {"/w", "", {}}, [&](bool ok) { result = ok; });
+    bridge.sendSteps({TerminalStep::key("2"), TerminalStep::key("Right"), TerminalStep::key("Enter")},
+                     {"/w", "", {}}, [&](bool ok) { result = ok; });
     terminal->takes = false;
     queue.advance(gap * 2);
     EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[2]|/w|-", "keys:[Right]|/w|-"}));
@@ -411,15 +322,14 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     // A key outside the vocabulary refuses the whole sequence before anything is sent.
     terminal->calls.clear();
     terminal->takes = true;
-    TerminalBridge::sendSteps({TerminalStep::text("hello"), TerminalStep::key("C-c")}, {"/w", "", {}},
-                              [&](bool ok) { result = ok; });
+    bridge.sendSteps({TerminalStep::text("hello"), TerminalStep::key("C-c")}, {"/w", "", {}},
+                     [&](bool ok) { result = ok; });
     EXPECT_EQ(result, false);
     EXPECT_TRUE(terminal->calls.empty());
 }
 
 TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
     terminal->takes = true;
-    install({TerminalBridge::iTerm2BundleIdentifier});
     struct Case {
         std::vector<std::string> keys;
         std::string logged;
@@ -437,96 +347,86 @@ TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
-        EXPECT_FALSE(TerminalBridge::sendKeys(c.keys, {"/w", "", {}})) << c.logged;
+        EXPECT_FALSE(bridge.sendKeys(c.keys, {"/w", "", {}})) << c.logged;
         const auto messages = logMessages();
         ASSERT_EQ(messages.size(), 2u) << c.logged;  // each on one line
         EXPECT_EQ(messages[1], c.logged);
     }
     EXPECT_TRUE(terminal->calls.empty());
-    EXPECT_TRUE(clipboard->changes().empty());
-    EXPECT_TRUE(scripts->sources().empty());
-    EXPECT_TRUE(workspace->actions().empty());
+    EXPECT_TRUE(textOnly->calls.empty()) << "nothing typed, nothing brought forward";
 }
 
-TEST_F(TerminalBridgeTest, ScriptTerminalsTypeDigitKeysAsTextAndNothingElse) {
-    const std::string apple = TerminalBridge::terminalBundleIdentifier;
+TEST_F(TerminalBridgeTest, TextOnlyTerminalsTypeDigitKeysAsTextAndNothingElse) {
     struct Case {
         std::vector<std::string> keys;
-        std::vector<std::string> clipboard;  // what was pasted, or nothing
+        std::vector<std::string> textOnlyCalls;  // what the text-only terminal was asked after the keys
     };
     const Case cases[] = {
-        {{"2"}, {"clear", "set:2", "clear", "set:saved"}},
-        {{"3", "Enter"}, {"clear", "set:3", "clear", "set:saved"}},
-        {{"1", "0", "Enter"}, {"clear", "set:10", "clear", "set:saved"}},
-        {{"Enter"}, {}},
-        {{"2", "Enter", "1"}, {}},
-        {{"Down", "Enter"}, {}},
-        {{"Escape"}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys.size() > 0 ? c.keys.front() : "");
-        answers["terminal-paste"] = {true, ""};
-        install({apple});
-        const bool taken = TerminalBridge::sendKeys(c.keys, {"/w", "", {}});
-        queue.advance(500ms);
-        EXPECT_EQ(taken, !c.clipboard.empty());
-        EXPECT_EQ(clipboard->changes(), c.clipboard);
+        {{"2"}, {"send:2|/w|-"}},
+        {{"3", "Enter"}, {"send:3|/w|-"}},
+        {{"1", "0", "Enter"}, {"send:10|/w|-"}},
         // A sequence no terminal can take still brings a terminal forward for the user.
-        EXPECT_EQ(workspace->actions(), c.clipboard.empty() ? std::vector<std::string>{"activate:" + apple}
-                                                            : std::vector<std::string>{});
+        {{"Enter"}, {"forward"}},
+        {{"2", "Enter", "1"}, {"forward"}},
+        {{"Down", "Enter"}, {"forward"}},
+        {{"Escape"}, {"forward"}},
+    };
+    textOnly->takes = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.front());
+        terminal->calls.clear();
+        textOnly->calls.clear();
+        const bool taken = bridge.sendKeys(c.keys, {"/w", "", {}});
+        queue.advance(TerminalBridge::keyGap * 4);
+        EXPECT_EQ(taken, c.textOnlyCalls.front() != "forward");
+        // The direct terminal was asked the first key; the text-only one was asked to press it too.
+        EXPECT_EQ(terminal->calls.size(), 1u);
+        std::vector<std::string> expected = {"keys"};
+        expected.insert(expected.end(), c.textOnlyCalls.begin(), c.textOnlyCalls.end());
+        EXPECT_EQ(textOnly->calls, expected);
     }
-    // The direct terminal was asked first every time.
-    EXPECT_EQ(terminal->calls.size(), std::size(cases));
+    // Typed as digits, a sequence is over: no key follows.
+    EXPECT_EQ(queue.delayedCount(), 0u);
+
+    // A terminal that presses keys is never sent the digits as text.
+    textOnly->calls.clear();
+    terminal->calls.clear();
+    textOnly->takes = false;
+    EXPECT_FALSE(bridge.sendKeys({"2"}, {"/w", "", {}}));
+    EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[2]|/w|-"});
+    EXPECT_EQ(textOnly->calls, (std::vector<std::string>{"keys", "send:2|/w|-", "forward"}));
 }
 
-TEST_F(TerminalBridgeTest, FocusRunsItsScriptsInTheBackgroundAndNeverTriesWarp) {
-    const std::string iTerm2 = TerminalBridge::iTerm2BundleIdentifier;
-    const std::string warp = TerminalBridge::warpBundleIdentifier;
+TEST_F(TerminalBridgeTest, FocusAsksTheTerminalsInTheBackgroundAndBringsOneForwardOnTheMainQueue) {
     struct Case {
         const char* name;
-        bool direct;
-        std::set<std::string> running;
-        std::map<std::string, ScriptRunner::Result> answers;
-        std::vector<std::string> ran;
+        bool direct, textOnly;
+        std::vector<std::string> textOnlyCalls;
         bool found;
-        std::vector<std::string> actions;
     };
     const Case cases[] = {
-        {"the direct terminal focuses", true, {iTerm2}, {}, {}, true, {}},
-        {"iTerm2 first", false, {iTerm2}, {{"iterm2-focus", {true, ""}}}, {"iterm2-focus"}, true, {}},
-        {"then Terminal",
-         false,
-         {iTerm2},
-         {{"terminal-focus", {true, ""}}},
-         {"iterm2-focus", "terminal-focus"},
-         true,
-         {}},
-        {"Warp is only activated",
-         false,
-         {warp},
-         {{"warp", {true, ""}}},
-         {"terminal-focus"},
-         false,
-         {"activate:" + warp}},
+        {"the direct terminal focuses", true, false, {}, true},
+        {"then the next", false, true, {"focus:/w"}, true},
+        {"none finds the agent", false, false, {"focus:/w", "forward"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ran.clear();
-        answers = c.answers;
         terminal->takes = c.direct;
-        install(c.running);
+        textOnly->takes = c.textOnly;
+        terminal->calls.clear();
+        textOnly->calls.clear();
         std::optional<bool> found;
-        TerminalBridge::focusTerminalTab({"/w", "", {}}, [&](bool ok) { found = ok; });
-        EXPECT_TRUE(ran.empty());  // nothing ran on the calling thread
+        bridge.focusTerminalTab({"/w", "", {}}, [&](bool ok) { found = ok; });
+        EXPECT_TRUE(terminal->calls.empty());  // nothing ran on the calling thread
         ASSERT_EQ(background.size(), 1u);
         runBackground();
-        EXPECT_EQ(ran, c.ran);
-        EXPECT_TRUE(workspace->actions().empty());  // the activation hops back to the main queue
+        EXPECT_EQ(terminal->calls, std::vector<std::string>{"focus:/w|-"});
+        // The bringing forward hops back to the main queue.
+        EXPECT_EQ(std::count(textOnly->calls.begin(), textOnly->calls.end(), "forward"), 0);
         EXPECT_FALSE(found.has_value());
         queue.runPending();
         EXPECT_EQ(found, c.found);
-        EXPECT_EQ(workspace->actions(), c.actions);
-        EXPECT_TRUE(clipboard->changes().empty());
+        EXPECT_EQ(textOnly->calls, c.textOnlyCalls);
     }
 }
 

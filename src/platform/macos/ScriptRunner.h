@@ -14,9 +14,6 @@ public:
 
     virtual ~ScriptRunner() = default;
     virtual Result run(const std::string& source) = 0;
-    // Whether scripts can run here at all. Where they cannot, nothing can paste what is put on the
-    // clipboard, so the clipboard is left alone.
-    virtual bool canRun() const = 0;
 };
 
 }  // namespace kestrine

@@ -1,4 +1,4 @@
-#include "core/terminal/TerminalScripts.h"
+#include "platform/macos/TerminalScripts.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/terminal/Workspace.h"
+#include "platform/macos/Workspace.h"
 
 namespace kestrine {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/terminal/Clipboard.h"
+#include "platform/macos/Clipboard.h"
 
 namespace kestrine {
 

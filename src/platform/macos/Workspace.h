@@ -4,7 +4,7 @@
 
 namespace kestrine {
 
-// The desktop's running applications, named by bundle identifier.
+// The running applications of the Mac, named by bundle identifier.
 class Workspace {
 public:
     virtual ~Workspace() = default;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/terminal/TerminalScripts.h"
+#include "platform/macos/TerminalScripts.h"
 
 namespace kestrine {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/terminal/ScriptRunner.h"
+#include "platform/macos/ScriptRunner.h"
 
 namespace kestrine {
 
@@ -13,7 +13,6 @@ namespace kestrine {
 class RecordingScriptRunner final : public ScriptRunner {
 public:
     std::function<Result(const std::string& source)> respond;
-    bool runs = true;  // what canRun answers
 
     Result run(const std::string& source) override {
         {
@@ -22,7 +21,6 @@ public:
         }
         return respond ? respond(source) : Result{};
     }
-    bool canRun() const override { return runs; }
     std::vector<std::string> sources() const {
         std::lock_guard lock(mutex_);
         return sources_;
