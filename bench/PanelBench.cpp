@@ -29,6 +29,7 @@
 #include "gui/panel/RequestDetailView.h"
 #include "gui/style/AppearanceController.h"
 #include "gui/style/SymbolIcons.h"
+#include "support/QuietAgentTerminal.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ constexpr int kDetailHeight = 620;
 class SilentSoundPlayer final : public SoundPlayer {
 public:
     void play(const std::string&) override {}
-};
-
-// Takes every answer and types nothing: the panel is measured, not the terminals.
-class QuietTerminal final : public AgentTerminal {
-public:
-    bool sendText(const std::string&, const TerminalTarget&) override { return true; }
-    void sendTextTwoStep(const std::string&, const std::string&, const TerminalTarget&,
-                         std::function<void(bool)>) override {}
-    bool sendKeys(const std::vector<std::string>&, const TerminalTarget&) override { return true; }
-    void sendSteps(std::vector<TerminalStep>, const TerminalTarget&, std::function<void(bool)>) override {}
-    void focusTerminalTab(const TerminalTarget&, std::function<void(bool)>) override {}
 };
 
 // A C++ source file of about `bytes` bytes, the kind of file a `Write` creates.
@@ -129,7 +119,7 @@ struct Panel {
     BodyStyleSettings settings{defaults};
     AppearanceController appearance;
     RequestStore store{queue, clock, defaults, sounds};
-    QuietTerminal terminal;
+    test::QuietAgentTerminal terminal;
     PanelActions actions{store, queue, [] {}, terminal};
 
     // The panel window the detail is shown in, shown once like the real panel: a detail replaces

@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "core/terminal/TerminalWindowFinder.h"
 #include "core/terminal/WindowProperty.h"
 #include "support/DeviceProcesses.h"
+#include "support/TableWindows.h"
 
 using namespace kestrine;
 
@@ -76,46 +76,6 @@ OwnedProperty readProperty(Reader& in, bool signedItems) {
     return owned;
 }
 
-class FuzzedWindows final : public WindowTree {
-public:
-    struct Entry {
-        Window parent = 1;
-        int pid = 0;
-        bool client = false;
-        bool viewable = false;
-    };
-    std::map<Window, Entry> windows;
-    std::map<Window, std::vector<Window>> children;  // of each window, in the order listed
-
-    Window root() const override { return 1; }
-    std::optional<Window> parentOf(Window window) const override {
-        if (window == root())
-            return Window{0};
-        const auto found = windows.find(window);
-        return found == windows.end() ? std::nullopt : std::optional<Window>(found->second.parent);
-    }
-    std::vector<Window> childrenOf(Window window) const override {
-        const auto found = children.find(window);
-        return found == children.end() ? std::vector<Window>{} : found->second;
-    }
-    void add(Window id, const Entry& entry) {
-        windows[id] = entry;
-        children[entry.parent].push_back(id);
-    }
-    int pidOf(Window window) const override {
-        const auto found = windows.find(window);
-        return found == windows.end() ? 0 : found->second.pid;
-    }
-    bool isClient(Window window) const override {
-        const auto found = windows.find(window);
-        return found != windows.end() && found->second.client;
-    }
-    bool isViewable(Window window) const override {
-        const auto found = windows.find(window);
-        return found != windows.end() && found->second.viewable;
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[size - 1];
     Reader in(data, size - 1);
 
-    FuzzedWindows tree;
+    test::TableWindows tree;
     for (Window id = 2; !in.empty() && id < 64; ++id) {
         const Window parent = 1 + in.byte() % (id - 1);
         const std::uint8_t flags = in.byte();
@@ -164,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const TerminalWindowFinder::Found& found = *outcome.found;
     fuzz::require(found.terminal == terminal, "the terminal is the agent's");
-    fuzz::require(tree.windows.count(found.client) == 1 && tree.pidOf(found.client) == terminal,
+    fuzz::require(tree.has(found.client) && tree.pidOf(found.client) == terminal,
                   "the chosen window belongs to the agent's terminal");
     fuzz::require(
         found.window == found.client || (agent.windowId && found.window == std::stoul(*agent.windowId)),

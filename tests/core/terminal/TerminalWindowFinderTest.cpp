@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "core/terminal/TerminalWindowFinder.h"
 #include "support/DeviceProcesses.h"
+#include "support/TableWindows.h"
 
 namespace kestrine {
 namespace {
@@ -11,51 +10,14 @@ namespace {
 using Window = WindowTree::Window;
 using Purpose = TerminalTargetPicker::Purpose;
 
-// A window tree written down as a table: each window's parent, _NET_WM_PID and WM_STATE.
-class TableWindows final : public WindowTree {
-public:
-    struct Entry {
-        Window parent = 0;
-        int pid = 0;
-        bool client = false;
-        bool viewable = true;
-    };
-    std::map<Window, Entry> windows;
-
-    Window root() const override { return 1; }
-    std::optional<Window> parentOf(Window window) const override {
-        if (window == root())
-            return Window{0};
-        const auto found = windows.find(window);
-        return found == windows.end() ? std::nullopt : std::optional<Window>(found->second.parent);
-    }
-    std::vector<Window> childrenOf(Window window) const override {
-        std::vector<Window> children;
-        for (const auto& [id, entry] : windows)
-            if (entry.parent == window)
-                children.push_back(id);
-        return children;
-    }
-    int pidOf(Window window) const override {
-        const auto found = windows.find(window);
-        return found == windows.end() ? 0 : found->second.pid;
-    }
-    bool isClient(Window window) const override {
-        const auto found = windows.find(window);
-        return found != windows.end() && found->second.client;
-    }
-    bool isViewable(Window window) const override {
-        const auto found = windows.find(window);
-        return found != windows.end() && found->second.viewable;
-    }
-};
+using test::TableWindows;
 
 // A desktop under a reparenting window manager (each client window inside a frame that names no
 // process), plus one top-level window put up without a window manager's help.
 class TerminalWindowFinderTest : public ::testing::Test {
 protected:
     TerminalWindowFinderTest() {
-        windows_.windows = {
+        windows_ = {
             // xterm B (process 50): frame 10, its client 11, the text area 12 (its WINDOWID).
             {10, {1, 0, false}},
             {11, {10, 50, true}},
