@@ -30,16 +30,18 @@
 #include "gui/panel/TextInputView.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/Theme.h"
-#include "support/StoreEnvironment.h"
 #include "support/AnotherUsersPort.h"
+#include "support/StoreEnvironment.h"
 
 namespace kestrine {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string allow = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
-const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string allow =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string deny =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
 
 // A panel on a store in virtual time; what it types and focuses is recorded, never sent.
 class PanelViewsTest : public ::testing::Test, protected test::StoreEnvironment {
@@ -57,12 +59,14 @@ protected:
             terminal.push_back("type:" + text);
             return true;
         };
-        recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second, const TerminalTarget&) {
+        recorder.sendTextTwoStep = [this](const std::string& first, const std::string& second,
+                                          const TerminalTarget&) {
             terminal.push_back("two:" + first + "," + second);
         };
         recorder.focus = [this](const TerminalTarget&) { terminal.push_back("focus"); };
         recorder.sendKeys = [this](const std::vector<std::string>& keys, const TerminalTarget&) {
-            for (const auto& key : keys) terminal.push_back("key:" + key);
+            for (const auto& key : keys)
+                terminal.push_back("key:" + key);
             return true;
         };
         recorder.sendSteps = [this](const std::vector<TerminalStep>& steps, const TerminalTarget&) {
@@ -77,20 +81,25 @@ protected:
         QApplication::processEvents();  // the details given up with deleteLater go before the store
     }
 
-    std::shared_ptr<PendingRequest> request(const std::string& id, const std::string& tool, const nlohmann::json& input = {},
-                                            bool suggestions = false, const std::string& session = "s1") {
+    std::shared_ptr<PendingRequest> request(const std::string& id, const std::string& tool,
+                                            const nlohmann::json& input = {}, bool suggestions = false,
+                                            const std::string& session = "s1") {
         std::map<std::string, AnyCodable> toolInput;
-        for (const auto& [key, value] : input.items()) toolInput.emplace(key, *AnyCodable::decode(value));
+        for (const auto& [key, value] : input.items())
+            toolInput.emplace(key, *AnyCodable::decode(value));
         std::optional<std::vector<AnyCodable>> offered;
-        if (suggestions) offered = std::vector<AnyCodable>{*AnyCodable::decode(nlohmann::json{{"type", "addRules"}})};
-        auto made = std::make_shared<PendingRequest>(id, session, "/w/api", tool, toolInput, "", offered, queue.now(),
-                                                     [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
+        if (suggestions)
+            offered = std::vector<AnyCodable>{*AnyCodable::decode(nlohmann::json{{"type", "addRules"}})};
+        auto made = std::make_shared<PendingRequest>(
+            id, session, "/w/api", tool, toolInput, "", offered, queue.now(),
+            [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
         store.addRequest(made);
         return made;
     }
 
     void notification(const std::string& id, const std::string& type, const std::string& session = "s2") {
-        store.addNotification(NotificationEntry{id, session, "/w/site", type, "Message **text**", "", "", queue.now()});
+        store.addNotification(
+            NotificationEntry{id, session, "/w/site", type, "Message **text**", "", "", queue.now()});
     }
 
     ContentView& show() {
@@ -206,7 +215,8 @@ TEST_F(PanelViewsTest, KeysReachTheRequestOnlyOutsideEditableText) {
     view->setFocus();
     press(Qt::Key_Left);
     ASSERT_NE(detail<RequestDetailView>(), nullptr);
-    EXPECT_TRUE(detail<RequestDetailView>()->decisionButton(ActionButton::deny)->property("highlighted").toBool());
+    EXPECT_TRUE(
+        detail<RequestDetailView>()->decisionButton(ActionButton::deny)->property("highlighted").toBool());
     press(Qt::Key_Right);
     press(Qt::Key_Return);
     EXPECT_EQ(answers["r1"], std::vector<std::string>{allow});
@@ -256,8 +266,10 @@ TEST_F(PanelViewsTest, CountdownTextAndColourInVirtualTime) {
 }
 
 TEST_F(PanelViewsTest, ASingleChoiceAnswersTheWaitingQuestionWithItsLabel) {
-    request("r1", "AskUserQuestion",
-            {{"questions", {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}});
+    request(
+        "r1", "AskUserQuestion",
+        {{"questions",
+          {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}});
     show();
     auto* form = view->findChild<QuestionOptionsView*>();
     ASSERT_NE(form, nullptr);
@@ -287,10 +299,13 @@ TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheA
              {"name", "AskUserQuestion"},
              {"input",
               {{"questions",
-                {{{"question", "Which?"}, {"multiSelect", true}, {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}}}}}}}}};
+                {{{"question", "Which?"},
+                  {"multiSelect", true},
+                  {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}}}}}}}}};
     const auto transcript = home.write("q.jsonl", ask.dump() + "\n");
-    store.addNotification(
-        NotificationEntry{"n1", "s2", "/w/site", "permission_prompt", "Claude needs your permission", "", transcript.string(), queue.now()});
+    store.addNotification(NotificationEntry{"n1", "s2", "/w/site", "permission_prompt",
+                                            "Claude needs your permission", "", transcript.string(),
+                                            queue.now()});
     show();
     auto* form = view->findChild<QuestionOptionsView*>();
     ASSERT_NE(form, nullptr);
@@ -306,15 +321,56 @@ TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheA
     EXPECT_TRUE(store.notifications().empty());
 }
 
+TEST_F(PanelViewsTest, AQuestionWrittenAfterTheDetailWasBuiltReplacesTheReplyField) {
+    // The notification can come before the agent's transcript holds its question.
+    const std::string said = R"({"type":"user","message":{"role":"user","content":"go"}})";
+    const auto transcript = home.write("late.jsonl", said + "\n");
+    store.addNotification(NotificationEntry{"n1", "s2", "/w/site", "permission_prompt",
+                                            "Claude needs your permission", "", transcript.string(),
+                                            queue.now()});
+    show();
+    auto* shown = detail<NotificationDetailView>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->findChild<TextInputView*>(), nullptr);
+    EXPECT_EQ(shown->questionOptions(), nullptr);
+
+    const nlohmann::json ask = {
+        {"type", "assistant"},
+        {"message",
+         {{"role", "assistant"},
+          {"content",
+           {{{"type", "tool_use"},
+             {"id", "toolu_1"},
+             {"name", "AskUserQuestion"},
+             {"input",
+              {{"questions",
+                {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}}}}}}}}};
+    home.write("late.jsonl", said + "\n" + ask.dump() + "\n");
+    notification("n2", "stop", "s3");  // any change of the store refreshes the detail shown
+    QApplication::processEvents();
+
+    ASSERT_EQ(detail<NotificationDetailView>(), shown) << "the same entry stays selected";
+    ASSERT_NE(shown->questionOptions(), nullptr);
+    EXPECT_EQ(shown->findChild<TextInputView*>(), nullptr) << "the reply field gives way to the question";
+    auto* option = shown->questionOptions()->findChild<QWidget*>("option0_2");
+    ASSERT_NE(option, nullptr);
+    QTest::mouseClick(option, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(terminal, std::vector<std::string>{"steps:2"})
+        << "the offered question answers the agent's picker";
+}
+
 TEST_F(PanelViewsTest, APlanOffersTheChoicesOfTheSessionsClaudeCodeAndFeedbackRefuses) {
-    const auto transcript = home.write("t.jsonl", R"({"type":"user","version":"2.1.100","message":{"role":"user","content":"plan"}})"
-                                                  "\n");
+    const auto transcript = home.write(
+        "t.jsonl", R"({"type":"user","version":"2.1.100","message":{"role":"user","content":"plan"}})"
+                   "\n");
     auto plan = [&](const std::string& id) {
         auto made = std::make_shared<PendingRequest>(
             id, "s1", "/w/api", "ExitPlanMode",
             std::map<std::string, AnyCodable>{{"plan", *AnyCodable::decode("# Plan")},
                                               {"planFilePath", *AnyCodable::decode("/p.md")}},
-            transcript.string(), std::nullopt, queue.now(), [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
+            transcript.string(), std::nullopt, queue.now(),
+            [this, id](const HookResponse& r) { answers[id].push_back(r.json); });
         store.addRequest(made);
     };
     plan("p1");

@@ -7,10 +7,13 @@
 #include "core/panel/PanelKey.h"
 #include "core/terminal/TerminalStep.h"
 
+class QVBoxLayout;
+
 namespace kestrine {
 
 class BodyStyleSettings;
 class DetailFooterView;
+class NotificationDetailContent;
 class PanelActions;
 class QuestionOptionsView;
 
@@ -34,6 +37,8 @@ public:
     QuestionOptionsView* questionOptions() const { return questions_; }
 
 private:
+    // The reply area the content asks for (the question form sets `questions_`), or none.
+    QWidget* replyView(const NotificationDetailContent& content);
     void send(const std::string& text);
     void answerPicker(const std::vector<TerminalStep>& steps);
     void dismiss();
@@ -43,6 +48,8 @@ private:
     BodyStyleSettings& bodyStyle_;
     std::function<void()> onDone_;
     DetailFooterView* footer_;
+    QVBoxLayout* lines_;
+    QWidget* reply_ = nullptr;
     QuestionOptionsView* questions_ = nullptr;
 };
 
