@@ -59,6 +59,7 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     if (!entry_.message.empty())
         lines->addWidget(new BodyTextBox(entry_.message, TextStyle::title3, 8, 10, bodyStyle_));
 
+    transcriptChanged();
     const NotificationDetailContent content = NotificationDetailContent::of(entry_);
     if (content.showsFollowUp)
         lines->addWidget(new FollowUpActionView([this](const std::string& text) { send(text); }, entry_.cwd));
@@ -103,7 +104,23 @@ QWidget* NotificationDetailView::replyView(const NotificationDetailContent& cont
     return nullptr;
 }
 
+bool NotificationDetailView::transcriptChanged() {
+    // Taken before the transcript is read: what is written meanwhile is read once more next time.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(entry_.transcriptPath, error);
+    const auto time = error ? std::filesystem::file_time_type{}
+                            : std::filesystem::last_write_time(entry_.transcriptPath, error);
+    const TranscriptStamp now{error ? 0 : size, time};
+    const bool changed = now != transcriptStamp_;
+    transcriptStamp_ = now;
+    return changed;
+}
+
 void NotificationDetailView::refresh() {
+    // The panel refreshes on every change of the store; a transcript that has not grown since is not
+    // read again.
+    if (!transcriptChanged())
+        return;
     const NotificationDetailContent content = NotificationDetailContent::of(entry_);
     if (content.questions.empty())
         return;
