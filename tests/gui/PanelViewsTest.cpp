@@ -329,6 +329,45 @@ TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheA
     EXPECT_TRUE(store.notifications().empty());
 }
 
+TEST_F(PanelViewsTest, AQuestionWrittenAfterTheDetailWasBuiltReplacesTheReplyField) {
+    // The notification can come before the agent's transcript holds its question.
+    const std::string said = R"({"type":"user","message":{"role":"user","content":"go"}})";
+    const auto transcript = home.write("late.jsonl", said + "\n");
+    store.addNotification(NotificationEntry{"n1", "s2", "/w/site", "permission_prompt",
+                                            "Claude needs your permission", "", transcript.string(),
+                                            queue.now()});
+    show();
+    auto* shown = detail<NotificationDetailView>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->findChild<TextInputView*>(), nullptr);
+    EXPECT_EQ(shown->questionOptions(), nullptr);
+
+    const nlohmann::json ask = {
+        {"type", "assistant"},
+        {"message",
+         {{"role", "assistant"},
+          {"content",
+           {{{"type", "tool_use"},
+             {"id", "toolu_1"},
+             {"name", "AskUserQuestion"},
+             {"input",
+              {{"questions",
+                {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}}}}}}}}};
+    home.write("late.jsonl", said + "\n" + ask.dump() + "\n");
+    notification("n2", "stop", "s3");  // any change of the store refreshes the detail shown
+    QApplication::processEvents();
+
+    ASSERT_EQ(detail<NotificationDetailView>(), shown) << "the same entry stays selected";
+    ASSERT_NE(shown->questionOptions(), nullptr);
+    EXPECT_EQ(shown->findChild<TextInputView*>(), nullptr) << "the reply field gives way to the question";
+    auto* option = shown->questionOptions()->findChild<QWidget*>("option0_2");
+    ASSERT_NE(option, nullptr);
+    QTest::mouseClick(option, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(terminal, std::vector<std::string>{"steps:2"})
+        << "the offered question answers the agent's picker";
+}
+
 TEST_F(PanelViewsTest, APlanOffersTheChoicesOfTheSessionsClaudeCodeAndFeedbackRefuses) {
     const auto transcript = home.write(
         "t.jsonl", R"({"type":"user","version":"2.1.100","message":{"role":"user","content":"plan"}})"

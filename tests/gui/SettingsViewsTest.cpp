@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/setup/HookInstaller.h"
@@ -20,6 +21,7 @@
 #include "gui/panel/ContentView.h"
 #include "gui/panel/PanelKeyFilter.h"
 #include "gui/panel/PanelOverlay.h"
+#include "gui/panel/RequestDetailView.h"
 #include "gui/settings/AppearanceSettingsTab.h"
 #include "gui/settings/GeneralSettingsTab.h"
 #include "gui/settings/InlineColorPicker.h"
@@ -493,6 +495,26 @@ TEST_F(SetupOverlayTest, HooksInstalledElsewhereRecordTheSetupWithoutTheCard) {
     auto again = panel();
     EXPECT_EQ(card(*again), nullptr);
     EXPECT_TRUE(defaults.boolValue("hasCompletedSetup"));
+}
+
+TEST_F(SetupOverlayTest, ARequestThatArrivesUnderTheCardSendsItAwayAndShows) {
+    // Hooks written by hand are not what the installer recognises, yet a request that carried the
+    // token proves they work: the card must not stand between the user and it.
+    auto view = panel();
+    ASSERT_NE(card(*view), nullptr);
+    std::vector<std::string> answers;
+    store.addRequest(std::make_shared<PendingRequest>(
+        "r1", "s1", "/w/api", "Bash",
+        std::map<std::string, AnyCodable>{{"command", *AnyCodable::decode("ls")}}, "", std::nullopt,
+        queue.now(), [&answers](const HookResponse& response) { answers.push_back(response.json); }));
+    EXPECT_EQ(view->setupOverlay(), nullptr);
+    EXPECT_TRUE(defaults.boolValue("hasCompletedSetup"));
+    auto* request = qobject_cast<RequestDetailView*>(view->detail());
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(view->handleKey(PanelKey::returnKey)) << "the panel's keys reach the request again";
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].find("allow"), std::string::npos);
+    EXPECT_EQ(card(*panel()), nullptr) << "and the card does not come back";
 }
 
 TEST_F(SetupOverlayTest, BoldPartsLoseTheirAsterisksAndOtherMarkupIsEscaped) {

@@ -30,6 +30,27 @@
 
 namespace kestrine {
 
+namespace {
+
+// Requests, notifications and sessions come into the store only by hooks that carried our token:
+// whatever is there shows that the hooks work, however they were written.
+bool hooksReachedStore(const RequestStore& store) {
+    return !store.pendingRequests().empty() || !store.notifications().empty() || !store.sessions().empty();
+}
+
+// Called from the view's own button (a card's, the banner's Dismiss): the view goes once that click
+// is over.
+template <typename View>
+void removeAfterClick(View*& view) {
+    if (!view)
+        return;
+    view->hide();
+    view->deleteLater();
+    view = nullptr;
+}
+
+}  // namespace
+
 ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
                          std::function<void()> showSettings, QWidget* parent)
     : QWidget(parent),
@@ -73,7 +94,8 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
     side->setSpacing(0);
     sidebar_ = new SidebarView(actions_, {[this](const SidebarItem& item) { select(item); },
                                           [this](const SidebarItem& item) {
-                                              if (selection_.selectedItem() == item) select(std::nullopt);
+                                              if (selection_.selectedItem() == item)
+                                                  select(std::nullopt);
                                           }});
     side->addWidget(sidebar_, 1);
     sidebarSessionsDivider_ = new DividerLine(Qt::Horizontal);
@@ -94,35 +116,29 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
     refreshPages();
     showDetail();
 
-    if (showSetup_ && !HookInstaller::isInstalled()) {
-        setupOverlay_ = new PanelOverlay(new SetupOverlayView(store_.defaults(), [this] { dismissSetup(); }), this);
+    if (showSetup_ && !HookInstaller::isInstalled() && !hooksReachedStore(store_)) {
+        setupOverlay_ =
+            new PanelOverlay(new SetupOverlayView(store_.defaults(), [this] { dismissSetup(); }), this);
         setupOverlay_->show();
     }
 }
 
-namespace {
-
-// Called from the view's own button (a card's, the banner's Dismiss): the view goes once that click
-// is over.
-template <typename View>
-void removeAfterClick(View*& view) {
-    if (!view) return;
-    view->hide();
-    view->deleteLater();
-    view = nullptr;
+void ContentView::completeSetupElsewhere() {
+    store_.defaults().set(SetupOverlayView::kCompletedKey, true);
+    dismissSetup();
 }
-
-}  // namespace
 
 void ContentView::dismissSetup() {
     showSetup_ = false;
-    if (!setupOverlay_) return;
+    if (!setupOverlay_)
+        return;
     removeAfterClick(setupOverlay_);
     setFocus();
     refreshSheets();
 }
 
-void ContentView::setUpdateInstaller(UpdateInstaller* installer, std::function<void(const std::string&)> openAddress) {
+void ContentView::setUpdateInstaller(UpdateInstaller* installer,
+                                     std::function<void(const std::string&)> openAddress) {
     installer_ = installer;
     openAddress_ = std::move(openAddress);
     refreshBanner();
@@ -131,15 +147,18 @@ void ContentView::setUpdateInstaller(UpdateInstaller* installer, std::function<v
 void ContentView::refreshBanner() {
     const auto& update = store_.availableUpdate();
     // Its own Dismiss button may be what cleared the offer.
-    if (banner_ && (!update || !installer_ || banner_->update().build != update->build)) removeAfterClick(banner_);
-    if (banner_ || !update || !installer_) return;
+    if (banner_ && (!update || !installer_ || banner_->update().build != update->build))
+        removeAfterClick(banner_);
+    if (banner_ || !update || !installer_)
+        return;
     banner_ = new UpdateBannerView(*update, store_, *installer_, openAddress_);
     bannerSlot_->addWidget(banner_);
 }
 
 void ContentView::refreshSheets() {
     // The welcome card comes first; What's New waits until it is gone.
-    if (setupOverlay_ || whatsNewOverlay_ || !whatsNew_ || !(showWhatsNew_ || showFullChangelog_)) return;
+    if (setupOverlay_ || whatsNewOverlay_ || !whatsNew_ || !(showWhatsNew_ || showFullChangelog_))
+        return;
     auto releases = showFullChangelog_ ? whatsNew_->loadFullChangelog() : whatsNew_->loadChangelog();
     if (!releases) {
         showWhatsNew_ = showFullChangelog_ = false;
@@ -158,9 +177,13 @@ void ContentView::dismissWhatsNew() {
     setFocus();
 }
 
-ContentView::~ContentView() { store_.unsubscribe(subscription_); }
+ContentView::~ContentView() {
+    store_.unsubscribe(subscription_);
+}
 
-bool ContentView::showsEmptyState() const { return pages_->currentWidget() == emptyPage_; }
+bool ContentView::showsEmptyState() const {
+    return pages_->currentWidget() == emptyPage_;
+}
 
 void ContentView::select(std::optional<SidebarItem> item) {
     selection_.select(std::move(item), lists_);
@@ -173,12 +196,11 @@ void ContentView::contentShown() {
     selection_.contentShown(lists_);
     refreshPages();
     showDetail();
-    // Hooks installed some other way (the settings, `kestrine setup`) make the welcome pointless.
-    if (showSetup_ && HookInstaller::isInstalled()) {
-        store_.defaults().set(SetupOverlayView::kCompletedKey, true);
-        dismissSetup();
-    }
-    if (whatsNew_ && whatsNew_->checkWhatsNew()) showWhatsNew_ = true;
+    // Hooks installed some other way (the settings, `kestrine setup`, by hand) make the welcome pointless.
+    if (showSetup_ && (HookInstaller::isInstalled() || hooksReachedStore(store_)))
+        completeSetupElsewhere();
+    if (whatsNew_ && whatsNew_->checkWhatsNew())
+        showWhatsNew_ = true;
     refreshSheets();
     if (setupOverlay_)
         static_cast<SetupOverlayView*>(setupOverlay_->card())->installButton()->setFocus();
@@ -198,6 +220,9 @@ void ContentView::refreshPortAlarm() {
 }
 
 void ContentView::storeChanged() {
+    // A hook that arrives under the welcome card shows it is not needed, and must not be kept waiting.
+    if (showSetup_ && hooksReachedStore(store_))
+        completeSetupElsewhere();
     refreshPortAlarm();
     refreshBanner();
     if (store_.showWhatsNewFromMenu()) {
@@ -217,18 +242,21 @@ void ContentView::refreshPages() {
     const bool hasSessions = !store_.sessions().empty();
     // The sessions section moves to whichever page shows.
     QVBoxLayout* slot = empty ? emptySessionsSlot_ : sidebarSessionsSlot_;
-    if (sessions_->parentWidget() != (empty ? emptyPage_ : sidebarSessionsDivider_->parentWidget())) slot->addWidget(sessions_);
+    if (sessions_->parentWidget() != (empty ? emptyPage_ : sidebarSessionsDivider_->parentWidget()))
+        slot->addWidget(sessions_);
     sessions_->setVisible(hasSessions);
     sidebarSessionsDivider_->setVisible(hasSessions);
     pages_->setCurrentWidget(empty ? emptyPage_ : splitPage_);
-    if (!empty) sidebar_->rebuild(selection_.selectedItem());
+    if (!empty)
+        sidebar_->rebuild(selection_.selectedItem());
 }
 
 void ContentView::showDetail() {
     const std::optional<SidebarItem>& selected = selection_.selectedItem();
     const bool valid = selected && PanelSelection::isItemValid(*selected, lists_);
     if (detail_ && valid && selected == shownItem_) {
-        if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) notification->refresh();
+        if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data()))
+            notification->refresh();
         return;
     }
     if (detail_) {
@@ -241,14 +269,17 @@ void ContentView::showDetail() {
     QWidget* detail = nullptr;
     if (valid && selected->kind == SidebarItem::Kind::request) {
         for (const auto& request : store_.pendingRequests())
-            if (request->id == selected->id) detail = new RequestDetailView(request, actions_, clock_, bodyStyle_);
+            if (request->id == selected->id)
+                detail = new RequestDetailView(request, actions_, clock_, bodyStyle_);
     } else if (valid) {
         for (const auto& entry : store_.notifications())
             if (entry.id == selected->id)
-                detail = new NotificationDetailView(entry, actions_, bodyStyle_, [this] { select(std::nullopt); });
+                detail =
+                    new NotificationDetailView(entry, actions_, bodyStyle_, [this] { select(std::nullopt); });
     }
     if (!detail) {
-        auto* placeholder = new StyledLabel("Select an item", TextStyle::body, QFont::Normal, NamedColor::secondary);
+        auto* placeholder =
+            new StyledLabel("Select an item", TextStyle::body, QFont::Normal, NamedColor::secondary);
         placeholder->setAlignment(Qt::AlignCenter);
         detail = placeholder;
     }
@@ -259,9 +290,12 @@ void ContentView::showDetail() {
 
 bool ContentView::handleKey(PanelKey key) {
     // Under a card the panel's keys belong to the card's buttons.
-    if (setupOverlay_ || whatsNewOverlay_) return false;
-    if (auto* request = qobject_cast<RequestDetailView*>(detail_.data())) return request->handleKey(key);
-    if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data())) return notification->handleKey(key);
+    if (setupOverlay_ || whatsNewOverlay_)
+        return false;
+    if (auto* request = qobject_cast<RequestDetailView*>(detail_.data()))
+        return request->handleKey(key);
+    if (auto* notification = qobject_cast<NotificationDetailView*>(detail_.data()))
+        return notification->handleKey(key);
     return false;
 }
 

@@ -73,6 +73,8 @@ public:
     QVBoxLayout* bannerSlot() const { return bannerSlot_; }
 
 private:
+    // The hooks work without the welcome card's help: the setup is recorded as done, the card goes.
+    void completeSetupElsewhere();
     void dismissSetup();
     void refreshSheets();
     void refreshBanner();

@@ -25,12 +25,17 @@ namespace kestrine {
 NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelActions& actions,
                                                BodyStyleSettings& bodyStyle, std::function<void()> onDone,
                                                QWidget* parent)
-    : QWidget(parent), entry_(std::move(entry)), actions_(actions), bodyStyle_(bodyStyle), onDone_(std::move(onDone)) {
+    : QWidget(parent),
+      entry_(std::move(entry)),
+      actions_(actions),
+      bodyStyle_(bodyStyle),
+      onDone_(std::move(onDone)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* body = new QWidget;
-    auto* lines = new QVBoxLayout(body);
+    lines_ = new QVBoxLayout(body);
+    QVBoxLayout* lines = lines_;
     lines->setContentsMargins(16, 16, 16, 16);
     lines->setSpacing(12);
 
@@ -41,42 +46,28 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new RenameableTitleView(actions_.store(), entry_.sessionId, entry_.cwd));
-    auto* subtitle = new StyledLabel(
-        QString::fromStdString(NotificationDetailContent::subtitleTitle(entry_) + " · " +
-                               TimeAgoFormatter::format(entry_.createdAt)),
-        TextStyle::caption, QFont::Normal, NamedColor::secondary);
+    auto* subtitle =
+        new StyledLabel(QString::fromStdString(NotificationDetailContent::subtitleTitle(entry_) + " · " +
+                                               TimeAgoFormatter::format(entry_.createdAt)),
+                        TextStyle::caption, QFont::Normal, NamedColor::secondary);
     subtitle->setObjectName("subtitle");
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     lines->addLayout(header);
     lines->addWidget(new DividerLine(Qt::Horizontal));
 
-    if (!entry_.message.empty()) lines->addWidget(new BodyTextBox(entry_.message, TextStyle::title3, 8, 10, bodyStyle_));
+    if (!entry_.message.empty())
+        lines->addWidget(new BodyTextBox(entry_.message, TextStyle::title3, 8, 10, bodyStyle_));
 
+    transcriptChanged();
     const NotificationDetailContent content = NotificationDetailContent::of(entry_);
-    const auto send = [this](const std::string& text) { this->send(text); };
     if (content.showsFollowUp)
-        lines->addWidget(new FollowUpActionView(send, entry_.cwd));
-    if (content.showsConversation) lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
-    switch (content.reply) {
-        case NotificationDetailContent::Reply::questions:
-        case NotificationDetailContent::Reply::numberedOptions: {
-            QuestionOptionsView::Callbacks callbacks{send, [this] { dismiss(); }, {}, {}};
-            // Open questions are on the agent's screen as its own picker, which takes keys; numbered
-            // options close a message, and the reply is a message of its own.
-            if (content.reply == NotificationDetailContent::Reply::questions)
-                callbacks.onSteps = [this](const std::vector<TerminalStep>& steps) { answerPicker(steps); };
-            questions_ = new QuestionOptionsView(content.questions, std::move(callbacks), entry_.sessionId,
-                                                 entry_.cwd, entry_.transcriptPath, actions_, bodyStyle_);
-            lines->addWidget(questions_);
-            break;
-        }
-        case NotificationDetailContent::Reply::textInput:
-            lines->addWidget(new TextInputView(entry_, send, bodyStyle_));
-            break;
-        case NotificationDetailContent::Reply::none:
-            break;
-    }
+        lines->addWidget(new FollowUpActionView([this](const std::string& text) { send(text); }, entry_.cwd));
+    if (content.showsConversation)
+        lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
+    reply_ = replyView(content);
+    if (reply_)
+        lines->addWidget(reply_);
     lines->addStretch(1);
     column->addWidget(new DetailScrollArea(body), 1);
 
@@ -91,32 +82,83 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
     column->addWidget(footer_);
 }
 
-void NotificationDetailView::refresh() {
-    if (!questions_) return;
-    const NotificationDetailContent content = NotificationDetailContent::of(entry_);
-    if (!content.questions.empty()) questions_->setQuestions(content.questions);
+QWidget* NotificationDetailView::replyView(const NotificationDetailContent& content) {
+    const auto send = [this](const std::string& text) { this->send(text); };
+    switch (content.reply) {
+        case NotificationDetailContent::Reply::questions:
+        case NotificationDetailContent::Reply::numberedOptions: {
+            QuestionOptionsView::Callbacks callbacks{send, [this] { dismiss(); }, {}, {}};
+            // Open questions are on the agent's screen as its own picker, which takes keys; numbered
+            // options close a message, and the reply is a message of its own.
+            if (content.reply == NotificationDetailContent::Reply::questions)
+                callbacks.onSteps = [this](const std::vector<TerminalStep>& steps) { answerPicker(steps); };
+            questions_ = new QuestionOptionsView(content.questions, std::move(callbacks), entry_.sessionId,
+                                                 entry_.cwd, entry_.transcriptPath, actions_, bodyStyle_);
+            return questions_;
+        }
+        case NotificationDetailContent::Reply::textInput:
+            return new TextInputView(entry_, send, bodyStyle_);
+        case NotificationDetailContent::Reply::none:
+            break;
+    }
+    return nullptr;
 }
 
-bool NotificationDetailView::handleKey(PanelKey key) { return footer_->handleKey(key); }
+bool NotificationDetailView::transcriptChanged() {
+    // Taken before the transcript is read: what is written meanwhile is read once more next time.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(entry_.transcriptPath, error);
+    const auto time = error ? std::filesystem::file_time_type{}
+                            : std::filesystem::last_write_time(entry_.transcriptPath, error);
+    const TranscriptStamp now{error ? 0 : size, time};
+    const bool changed = now != transcriptStamp_;
+    transcriptStamp_ = now;
+    return changed;
+}
+
+void NotificationDetailView::refresh() {
+    // The panel refreshes on every change of the store; a transcript that has not grown since is not
+    // read again.
+    if (!transcriptChanged())
+        return;
+    const NotificationDetailContent content = NotificationDetailContent::of(entry_);
+    if (content.questions.empty())
+        return;
+    if (questions_)
+        return questions_->setQuestions(content.questions);
+    // The notification can come before the agent's question reaches its transcript: the reply field
+    // gives way to the question as soon as it can be read.
+    QWidget* offered = replyView(content);
+    delete lines_->replaceWidget(reply_, offered);
+    delete reply_;
+    reply_ = offered;
+}
+
+bool NotificationDetailView::handleKey(PanelKey key) {
+    return footer_->handleKey(key);
+}
 
 void NotificationDetailView::answerPicker(const std::vector<TerminalStep>& steps) {
     // Answering takes the entry off the list, which replaces this view.
     const auto onDone = onDone_;
     actions_.answerPicker(entry_, steps);
-    if (onDone) onDone();
+    if (onDone)
+        onDone();
 }
 
 void NotificationDetailView::send(const std::string& text) {
     // Sending takes the entry off the list, which replaces this view.
     const auto onDone = onDone_;
     actions_.sendReply(entry_, text);
-    if (onDone) onDone();
+    if (onDone)
+        onDone();
 }
 
 void NotificationDetailView::dismiss() {
     const auto onDone = onDone_;
     actions_.dismiss(entry_);
-    if (onDone) onDone();
+    if (onDone)
+        onDone();
 }
 
 }  // namespace kestrine

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "core/models/NotificationEntry.h"
 #include "core/panel/PanelKey.h"
 #include "core/terminal/TerminalStep.h"
 
+class QVBoxLayout;
+
 namespace kestrine {
 
 class BodyStyleSettings;
 class DetailFooterView;
+class NotificationDetailContent;
 class PanelActions;
 class QuestionOptionsView;
 
@@ -26,7 +32,8 @@ public:
                            std::function<void()> onDone, QWidget* parent = nullptr);
 
     const NotificationEntry& entry() const { return entry_; }
-    // Reads the transcript again: a question written since is offered, marks made so far are dropped.
+    // Reads the transcript again when it has changed: a question written since is offered (in place of
+    // the reply field, if that is what shows), marks made so far are dropped.
     void refresh();
     bool handleKey(PanelKey key);
 
@@ -34,6 +41,10 @@ public:
     QuestionOptionsView* questionOptions() const { return questions_; }
 
 private:
+    // The reply area the content asks for (the question form sets `questions_`), or none.
+    QWidget* replyView(const NotificationDetailContent& content);
+    // Whether the transcript's size or time differs from when it was last looked at.
+    bool transcriptChanged();
     void send(const std::string& text);
     void answerPicker(const std::vector<TerminalStep>& steps);
     void dismiss();
@@ -43,7 +54,11 @@ private:
     BodyStyleSettings& bodyStyle_;
     std::function<void()> onDone_;
     DetailFooterView* footer_;
+    QVBoxLayout* lines_;
+    QWidget* reply_ = nullptr;
     QuestionOptionsView* questions_ = nullptr;
+    using TranscriptStamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
+    TranscriptStamp transcriptStamp_;
 };
 
 }  // namespace kestrine

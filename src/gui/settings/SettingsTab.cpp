@@ -1,8 +1,10 @@
 #include "gui/settings/SettingsTab.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "gui/settings/VersionFooter.h"
+#include "gui/style/ThinScrollBarStyle.h"
 
 namespace kestrine {
 
@@ -11,6 +13,7 @@ SettingsTab::SettingsTab(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBarStyle::apply(verticalScrollBar());
     auto* page = new QWidget;
     page->setObjectName("tabPage");
     column_ = new QVBoxLayout(page);

@@ -45,10 +45,9 @@ QString SetupOverlayView::boldMarkup(const QString& text) {
 SetupOverlayView::SetupOverlayView(AppDefaults& defaults, std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), defaults_(defaults), onDismiss_(std::move(onDismiss)) {
     setObjectName("setupOverlay");
-    setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SheetCard;
+    auto* card = new SheetCard(kWidth);
     card->setObjectName("setupCard");
     outer->addWidget(card);
     QVBoxLayout* column = card->column();

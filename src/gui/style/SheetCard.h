@@ -1,20 +1,26 @@
 #pragma once
 
-#include "gui/style/RoundedBox.h"
+#include <QWidget>
 
 class QPushButton;
 class QVBoxLayout;
 
 namespace kestrine {
 
+class RoundedBox;
+
 // An opaque card with a soft shadow, laid over the panel: the first-run card, What's New. Its
 // content stands in one column, edge to edge: a centred header above a rule, then what the card
 // adds, usually ending in a wide prominent button.
-class SheetCard : public RoundedBox {
+//
+// The widget is the card and the margin its shadow falls into: a shadow drawn outside a widget's own
+// rectangle is cut off at its parent's edge, which is the card's own edge wherever a view wraps it.
+class SheetCard : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SheetCard(QWidget* parent = nullptr);
+    // `width` is the card's own; the shadow's margin comes on top of it.
+    explicit SheetCard(int width, QWidget* parent = nullptr);
 
     QVBoxLayout* column() const { return column_; }
 
@@ -25,7 +31,11 @@ public:
     // The card's main action: the orange button, as wide as the card allows and taller than a plain one.
     static QPushButton* prominentButton(const QString& text);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    RoundedBox* face_;
     QVBoxLayout* column_;
 };
 

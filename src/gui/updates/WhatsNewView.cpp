@@ -11,8 +11,8 @@
 #include "gui/style/SheetCard.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/SymbolLabel.h"
-#include "gui/style/ThinScrollBarStyle.h"
 #include "gui/style/Theme.h"
+#include "gui/style/ThinScrollBarStyle.h"
 
 namespace kestrine {
 namespace {
@@ -80,10 +80,9 @@ WhatsNewView::WhatsNewView(std::vector<ChangelogRelease> releases, std::function
                            QWidget* parent)
     : QWidget(parent) {
     setObjectName("whatsNew");
-    setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SheetCard;
+    auto* card = new SheetCard(kWidth);
     outer->addWidget(card);
     QVBoxLayout* column = card->column();
     StyledLabel* version = nullptr;

@@ -213,6 +213,25 @@ TEST(TranscriptParserMessages, ARecordNestedTooDeepIsSkipped) {
     EXPECT_EQ(messages[1].toolUses.at(0).input, "a: " + std::string(100, '[') + "...");
 }
 
+// A byte that is not UTF-8 costs its own line only: the transcript around it is still read, for the
+// conversation as for the questions.
+TEST(TranscriptParserMessages, ALineWithAByteThatIsNotUtf8IsSkippedAlone) {
+    Transcript transcript;
+    const std::string bad = R"({"type":"user","message":{"role":"user","content":"caf)"
+                            "\xE9"
+                            R"( au lait"}})";
+    const json ask =
+        askUserQuestion({{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}});
+    const auto path = transcript.writeText(userPrompt("before").dump() + "\n" + ask.dump() + "\n" + bad +
+                                           "\n" + assistantText("after").dump() + "\n");
+    EXPECT_EQ(texts(TranscriptParser::parseLastMessages(path, 10)),
+              (std::vector<std::string>{"before", "", "after"}));
+    const auto questions = TranscriptParser::parseLastQuestions(path);
+    ASSERT_TRUE(questions.has_value());
+    ASSERT_EQ(questions->size(), 1u);
+    EXPECT_EQ(questions->front().question, "Which?");
+}
+
 TEST(TranscriptParserMessages, TimestampNeedsFractionalSeconds) {
     Transcript transcript;
     json withFraction = userPrompt("first");
