@@ -226,8 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Entry& e : entries) {
         checkRules(e);
         // A name ending in a slash (or a backslash, which the zip reader turns into one) is read as
-        // a folder whatever its kind says.
-        const bool folderName = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+        // a folder whatever its kind says; the reader's name ends at its first NUL.
+        const std::string read = e.name.substr(0, e.name.find('\0'));
+        const bool folderName = !read.empty() && (read.back() == '/' || read.back() == '\\');
         anySpecial = anySpecial || (special(e.kind) && !folderName);
     }
 
