@@ -8,11 +8,26 @@
 namespace kestrine::fuzz {
 namespace fs = std::filesystem;
 
+namespace {
+
+fs::path madeFolder;
+
+// A run that ends normally takes its scratch folder with it; one that stops on a finding leaves it
+// for a look.
+void removeScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(madeFolder, ignored);
+}
+
+}  // namespace
+
 fs::path scratchFolder() {
     static const fs::path folder = [] {
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "kestrine-fuzz-XXXXXX").string();
         require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
+        madeFolder = pattern;
+        std::atexit(removeScratchFolder);
         return fs::path(pattern);
     }();
     return folder;
