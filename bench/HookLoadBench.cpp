@@ -4,6 +4,9 @@
 // read long transcripts for the first time; and the memory each held permission request costs,
 // held by a second process so that its own connections are not counted. The store runs on a main
 // thread of its own, as in the app.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -17,9 +20,6 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -129,21 +129,26 @@ Result drive(unsigned short port, const std::string& token, const std::string& t
                 http::write(socket, request);
                 http::response<http::string_body> response;
                 http::read(socket, buffer, response);
-                latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock_::now() - sent).count());
-                if (response.result_int() != 200) std::fprintf(stderr, "unexpected status %u\n", response.result_int());
+                latencies[c].push_back(
+                    std::chrono::duration<double, std::milli>(Clock_::now() - sent).count());
+                if (response.result_int() != 200)
+                    std::fprintf(stderr, "unexpected status %u\n", response.result_int());
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     Result result;
     result.seconds = std::chrono::duration<double>(Clock_::now() - started).count();
-    for (auto& list : latencies) result.latenciesMs.insert(result.latenciesMs.end(), list.begin(), list.end());
+    for (auto& list : latencies)
+        result.latenciesMs.insert(result.latenciesMs.end(), list.begin(), list.end());
     std::sort(result.latenciesMs.begin(), result.latenciesMs.end());
     return result;
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
-    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+    return sorted.empty() ? 0
+                          : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
 }
 
 void report(const char* name, const char* mode, const Result& result) {
@@ -156,17 +161,20 @@ void report(const char* name, const char* mode, const Result& result) {
 long residentKiB() {
     long pages = 0, resident = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
         std::fclose(statm);
     }
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::string permissionBody(const std::string& session, const std::string& transcript) {
-    return R"({"session_id":")" + session + R"(","cwd":"/work/p","hook_event_name":"PermissionRequest","tool_name":"Bash",)"
+    return R"({"session_id":")" + session +
+           R"(","cwd":"/work/p","hook_event_name":"PermissionRequest","tool_name":"Bash",)"
            R"("tool_input":{"command":"npm test -- --watch=false","description":"Run the tests"},)"
            R"("permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"npm test:*"}],)"
-           R"("behavior":"allow","destination":"localSettings"}],"transcript_path":")" + transcript + "\"}";
+           R"("behavior":"allow","destination":"localSettings"}],"transcript_path":")" +
+           transcript + "\"}";
 }
 
 // The second process: holds `count` permission requests open and waits for their answers.
@@ -180,8 +188,8 @@ int holdRequests(int count, unsigned short port, const std::string& token) {
     for (int n = 0; n < count; ++n) {
         auto& socket = sockets.emplace_back(std::make_unique<net::ip::tcp::socket>(context));
         socket->connect({net::ip::make_address("127.0.0.1"), port});
-        auto& request = requests.emplace_back(
-            std::make_unique<http::request<http::string_body>>(http::verb::post, "/hooks/permission-request", 11));
+        auto& request = requests.emplace_back(std::make_unique<http::request<http::string_body>>(
+            http::verb::post, "/hooks/permission-request", 11));
         request->set(http::field::host, "localhost");
         request->set("X-Kestrine-Token", token);
         request->body() = permissionBody("held-" + std::to_string(n), "");
@@ -189,7 +197,8 @@ int holdRequests(int count, unsigned short port, const std::string& token) {
         http::write(*socket, *request);
         auto& buffer = buffers.emplace_back(std::make_unique<beast::flat_buffer>());
         auto& response = responses.emplace_back(std::make_unique<http::response<http::string_body>>());
-        http::async_read(*socket, *buffer, *response, [&answered](beast::error_code, std::size_t) { ++answered; });
+        http::async_read(*socket, *buffer, *response,
+                         [&answered](beast::error_code, std::size_t) { ++answered; });
     }
     context.run();
     return answered == count ? 0 : 1;
@@ -221,11 +230,13 @@ void healthWhileReading(unsigned short port, const std::string& token, MainQueue
     const auto original = folder / "long.jsonl";
     {
         std::ofstream out(original, std::ios::binary);
-        out << R"({"type":"user","message":{"role":"user","content":"Migrate the logging"}})" "\n";
+        out << R"({"type":"user","message":{"role":"user","content":"Migrate the logging"}})"
+               "\n";
         const std::string record =
-            R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":")" + std::string(900, 'r') +
-            "\"}]}}\n";
-        for (std::size_t size = 0; size < 100u * 1024 * 1024; size += record.size()) out << record;
+            R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":")" +
+            std::string(900, 'r') + "\"}]}}\n";
+        for (std::size_t size = 0; size < 100u * 1024 * 1024; size += record.size())
+            out << record;
     }
     std::vector<std::thread> held;
     for (int n = 0; n < sessions; ++n) {
@@ -254,14 +265,16 @@ void healthWhileReading(unsigned short port, const std::string& token, MainQueue
         net::ip::tcp::socket socket(context);
         socket.connect({net::ip::make_address("127.0.0.1"), port});
         beast::flat_buffer buffer;
-        while (onMain(queue, [&] { return store.pendingRequests().size(); }) < static_cast<std::size_t>(sessions)) {
+        while (onMain(queue, [&] { return store.pendingRequests().size(); }) <
+               static_cast<std::size_t>(sessions)) {
             http::request<http::empty_body> request(http::verb::get, "/health", 11);
             request.set(http::field::host, "localhost");
             const auto sent = Clock_::now();
             http::write(socket, request);
             http::response<http::string_body> response;
             http::read(socket, buffer, response);
-            health.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock_::now() - sent).count());
+            health.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock_::now() - sent).count());
         }
     }
     health.seconds = std::chrono::duration<double>(Clock_::now() - started).count();
@@ -269,41 +282,50 @@ void healthWhileReading(unsigned short port, const std::string& token, MainQueue
     std::printf("health while %d first reads of 100 MB (%.1f s of reading)\n", sessions, health.seconds);
     report("health", "during the reads", health);
     denyAll(queue, store);
-    for (auto& thread : held) thread.join();
+    for (auto& thread : held)
+        thread.join();
 }
 
 // The memory `count` held permission requests cost the server: connection, decoded request and
 // its place in the store.
-void memoryPerHeldRequest(unsigned short port, const std::string& token, MainQueue& queue, RequestStore& store, int count) {
+void memoryPerHeldRequest(unsigned short port, const std::string& token, MainQueue& queue,
+                          RequestStore& store, int count) {
     const long before = residentKiB();
     const std::string self = "/proc/self/exe", mode = "--hold", countText = std::to_string(count),
                       portText = std::to_string(port);
-    char* arguments[] = {const_cast<char*>(self.c_str()), const_cast<char*>(mode.c_str()),
+    char* arguments[] = {const_cast<char*>(self.c_str()),      const_cast<char*>(mode.c_str()),
                          const_cast<char*>(countText.c_str()), const_cast<char*>(portText.c_str()),
-                         const_cast<char*>(token.c_str()), nullptr};
+                         const_cast<char*>(token.c_str()),     nullptr};
     pid_t child = 0;
-    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environ) != 0) return;
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environ) != 0)
+        return;
     while (onMain(queue, [&] { return store.pendingRequests().size(); }) < static_cast<std::size_t>(count))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const long after = residentKiB();
-    std::printf("memory: %d held requests, RSS %ld KiB before, %ld KiB held, %.1f KiB per held request\n", count,
-                before, after, static_cast<double>(after - before) / count);
+    std::printf("memory: %d held requests, RSS %ld KiB before, %ld KiB held, %.1f KiB per held request\n",
+                count, before, after, static_cast<double>(after - before) / count);
     denyAll(queue, store);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("memory: the holding process saw answers missing\n");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("memory: the holding process saw answers missing\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--hold") return holdRequests(std::stoi(argv[2]), std::stoi(argv[3]), argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "--hold")
+        return holdRequests(std::stoi(argv[2]), std::stoi(argv[3]), argv[4]);
     Log::setSink([](std::string_view) {});  // the raw-body lines would measure the terminal, not us
-    const auto folder = std::filesystem::temp_directory_path() / ("kestrine-load-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kestrine-load-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto transcript = folder / "t.jsonl";
-    std::ofstream(transcript) << R"({"type":"user","message":{"content":"run the tests"}})" "\n"
-                              << R"({"type":"assistant","message":{"content":[{"type":"text","text":"Done."}]}})" "\n";
+    std::ofstream(transcript)
+        << R"({"type":"user","message":{"content":"run the tests"}})"
+           "\n"
+        << R"({"type":"assistant","message":{"content":[{"type":"text","text":"Done."}]}})"
+           "\n";
 
     ThreadMainQueue mainQueue;
     SystemClock clock;
@@ -314,14 +336,15 @@ int main(int argc, char** argv) {
     options.port = 0;
     options.connection.token = "bench-token";
     HookServer server(store, mainQueue, clock, options);
-    if (!server.bind()) return 1;
+    if (!server.bind())
+        return 1;
     std::thread serverThread([&] { server.run(); });
 
     constexpr int connections = 32;
     const std::string path = transcript.string();
     const auto preToolUse = [&](int c, int) {
-        return R"({"session_id":"s)" + std::to_string(c) + R"(","cwd":"/work/p","tool_name":"Read","transcript_path":")" +
-               path + "\"}";
+        return R"({"session_id":"s)" + std::to_string(c) +
+               R"(","cwd":"/work/p","tool_name":"Read","transcript_path":")" + path + "\"}";
     };
     const auto notification = [&](int c, int) {
         return R"({"session_id":"s)" + std::to_string(c) +
@@ -332,11 +355,15 @@ int main(int argc, char** argv) {
     const auto interval = std::chrono::microseconds(1'000'000 * connections / 2000);
     for (const auto& [name, target, body] :
          {std::tuple{"pre-tool-use", "/hooks/pre-tool-use", std::function<std::string(int, int)>(preToolUse)},
-          std::tuple{"notification", "/hooks/notification", std::function<std::string(int, int)>(notification)}}) {
-        drive(server.port(), options.connection.token, target, body, connections, 50, std::chrono::microseconds(0));  // warm-up
-        report(name, "at 2000 rps", drive(server.port(), options.connection.token, target, body, connections, 300, interval));
-        report(name, "unpaced", drive(server.port(), options.connection.token, target, body, connections, 1000,
-                                       std::chrono::microseconds(0)));
+          std::tuple{"notification", "/hooks/notification",
+                     std::function<std::string(int, int)>(notification)}}) {
+        drive(server.port(), options.connection.token, target, body, connections, 50,
+              std::chrono::microseconds(0));  // warm-up
+        report(name, "at 2000 rps",
+               drive(server.port(), options.connection.token, target, body, connections, 300, interval));
+        report(name, "unpaced",
+               drive(server.port(), options.connection.token, target, body, connections, 1000,
+                     std::chrono::microseconds(0)));
     }
     memoryPerHeldRequest(server.port(), options.connection.token, mainQueue, store, 1000);
     healthWhileReading(server.port(), options.connection.token, mainQueue, store, folder, 8);

@@ -124,11 +124,14 @@ std::filesystem::path generateUnattended(const std::filesystem::path& folder, st
     size += prompt.size();
     for (int n = 0; size < megabytes * 1024 * 1024; ++n) {
         const std::string call = line(message(
-            "assistant", json::array({{{"type", "tool_use"}, {"id", "toolu_" + std::to_string(n)}, {"name", "Edit"},
+            "assistant", json::array({{{"type", "tool_use"},
+                                       {"id", "toolu_" + std::to_string(n)},
+                                       {"name", "Edit"},
                                        {"input", {{"file_path", "/src/m" + std::to_string(n) + ".cpp"}}}}})));
-        const std::string result = line(message(
-            "user", json::array({{{"type", "tool_result"}, {"tool_use_id", "toolu_" + std::to_string(n)},
-                                  {"content", std::string(700, 'r')}}})));
+        const std::string result =
+            line(message("user", json::array({{{"type", "tool_result"},
+                                               {"tool_use_id", "toolu_" + std::to_string(n)},
+                                               {"content", std::string(700, 'r')}}})));
         out << call << result;
         size += call.size() + result.size();
     }
@@ -139,25 +142,32 @@ std::filesystem::path generateUnattended(const std::filesystem::path& folder, st
 // the start; a question after 1 KB more was written reads only that kilobyte.
 void registerIndex(const std::filesystem::path& path) {
     const std::string file = path.string();
-    benchmark::RegisterBenchmark("index/firstQuestion/100MB-prompt-at-start", [file](benchmark::State& state) {
+    benchmark::RegisterBenchmark("index/firstQuestion/100MB-prompt-at-start", [file](
+                                                                                  benchmark::State& state) {
         for (auto _ : state) {
             TranscriptIndex index;
             benchmark::DoNotOptimize(index.summary(file));
         }
     })->Unit(benchmark::kMillisecond);
     // What every permission request paid before the index: the probe reads back to the start each time.
-    benchmark::RegisterBenchmark("probe/lastUserPrompt/100MB-prompt-at-start", [file](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(TranscriptProbes::lastUserPrompt(file));
+    benchmark::RegisterBenchmark("probe/lastUserPrompt/100MB-prompt-at-start", [file](
+                                                                                   benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(TranscriptProbes::lastUserPrompt(file));
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("index/after1KBAppended/100MB-prompt-at-start", [file](benchmark::State& state) {
+    benchmark::RegisterBenchmark("index/after1KBAppended/100MB-prompt-at-start", [file](benchmark::State&
+                                                                                            state) {
         TranscriptIndex index;
         index.summary(file);
         // About 1 KB: a tool call and its result, as the agent appends them.
         const std::string call = line(message(
-            "assistant", json::array({{{"type", "tool_use"}, {"id", "toolu_x"}, {"name", "Read"}, {"input", json::object()}}})));
-        const std::string result = line(message(
-            "user", json::array({{{"type", "tool_result"}, {"tool_use_id", "toolu_x"},
-                                  {"content", std::string(1024 - call.size() - 200, 'a')}}})));
+            "assistant",
+            json::array(
+                {{{"type", "tool_use"}, {"id", "toolu_x"}, {"name", "Read"}, {"input", json::object()}}})));
+        const std::string result =
+            line(message("user", json::array({{{"type", "tool_result"},
+                                               {"tool_use_id", "toolu_x"},
+                                               {"content", std::string(1024 - call.size() - 200, 'a')}}})));
         for (auto _ : state) {
             state.PauseTiming();
             std::ofstream(file, std::ios::binary | std::ios::app) << call << result;

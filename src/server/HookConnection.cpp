@@ -16,9 +16,11 @@ constexpr std::size_t readRoom = 8 * 1024;
 
 bool sameSecret(std::string_view given, std::string_view expected) {
     // Compare every byte whatever the first mismatch, so timing tells nothing about the token.
-    if (given.size() != expected.size() || expected.empty()) return false;
+    if (given.size() != expected.size() || expected.empty())
+        return false;
     unsigned char difference = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
     return difference == 0;
 }
 
@@ -57,12 +59,14 @@ void HookConnection::readHead() {
     parser_->body_limit(boost::none);
     place_->waiting();
     stream_.expires_after(settings_.headTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
 }
 
 void HookConnection::onHead(beast::error_code error) {
-    if (error) return close();  // end of stream, time-out, or a head we cannot read
+    if (error)
+        return close();  // end of stream, time-out, or a head we cannot read
     // Chosen to make room for another connection while its head arrived: it goes as chosen, before
     // the hook does anything the peer would not hear the end of.
     if (!place_->serving())
@@ -97,23 +101,28 @@ void HookConnection::onHead(beast::error_code error) {
     if (beast::iequals(request[http::field::expect], "100-continue")) {
         auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
         response_ = interim;
-        return http::async_write(stream_, *interim, [self = shared_from_this()](beast::error_code e, std::size_t) {
-            if (e) return self->close();
-            self->readBody();
-        });
+        return http::async_write(stream_, *interim,
+                                 [self = shared_from_this()](beast::error_code e, std::size_t) {
+                                     if (e)
+                                         return self->close();
+                                     self->readBody();
+                                 });
     }
     readBody();
 }
 
 void HookConnection::readBody() {
     stream_.expires_after(settings_.ioTimeout);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
 }
 
 void HookConnection::onBody(beast::error_code error) {
-    if (error == http::error::body_limit) return refuseTooLarge();
-    if (error) return close();
+    if (error == http::error::body_limit)
+        return refuseTooLarge();
+    if (error)
+        return close();
 
     // From here the exchange may wait on the user for minutes: no time-out while parked.
     stream_.expires_never();
@@ -141,12 +150,12 @@ void HookConnection::onBody(beast::error_code error) {
 std::shared_ptr<AgentLookup> HookConnection::agentLookup() {
     if (agentLookup_ || !settings_.identify || !ends_)
         return agentLookup_;
-    agentLookup_ =
-        std::make_shared<AgentLookup>([identify = settings_.identify, connection = *ends_] {
-            std::optional<AgentIdentity> agent = identify(connection);
-            Log::line("[HookServer] agent at the other end: " + (agent ? agent->describe() : std::string("unknown")));
-            return agent;
-        });
+    agentLookup_ = std::make_shared<AgentLookup>([identify = settings_.identify, connection = *ends_] {
+        std::optional<AgentIdentity> agent = identify(connection);
+        Log::line("[HookServer] agent at the other end: " +
+                  (agent ? agent->describe() : std::string("unknown")));
+        return agent;
+    });
     return agentLookup_;
 }
 
@@ -158,15 +167,18 @@ void HookConnection::onServerThread(std::function<void()> step) {
 }
 
 void HookConnection::send(const HookRoutes::Reply& reply) {
-    auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
-    if (!reply.contentType.empty()) response->set(http::field::content_type, reply.contentType);
+    auto response = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(reply.status), version_);
+    if (!reply.contentType.empty())
+        response->set(http::field::content_type, reply.contentType);
     response->body() = reply.body;
     response->keep_alive(keepAlive_);
     response->prepare_payload();  // Content-Length, 0 for the empty answers
     response_ = response;
     stream_.expires_after(settings_.ioTimeout);
-    http::async_write(stream_, *response,
-                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->onSent(error); });
+    http::async_write(stream_, *response, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        self->onSent(error);
+    });
 }
 
 void HookConnection::onSent(beast::error_code error) {
@@ -176,7 +188,8 @@ void HookConnection::onSent(beast::error_code error) {
         stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
         return drain();
     }
-    if (error || !keepAlive_) return close();
+    if (error || !keepAlive_)
+        return close();
     readHead();
 }
 
@@ -191,11 +204,13 @@ void HookConnection::drain() {
     // before it has read the 413.
     stream_.expires_after(std::chrono::seconds(5));
     buffer_.consume(buffer_.size());
-    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code error, std::size_t n) {
-        self->drained_ += n;
-        if (error || self->drained_ > 4 * self->settings_.bodyLimit) return self->close();
-        self->drain();
-    });
+    stream_.async_read_some(buffer_.prepare(64 * 1024),
+                            [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                                self->drained_ += n;
+                                if (error || self->drained_ > 4 * self->settings_.bodyLimit)
+                                    return self->close();
+                                self->drain();
+                            });
 }
 
 void HookConnection::close() {

@@ -31,7 +31,8 @@ public:
     using TranscriptReader = std::function<TranscriptSummary(const std::string& path)>;
 
     // Without a reader, transcripts are read through an index of their own.
-    HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock, TranscriptReader readTranscript = {});
+    HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock,
+               TranscriptReader readTranscript = {});
     ~HookRoutes() override;
 
     static std::optional<Route> find(std::string_view method, std::string_view path);
@@ -56,8 +57,8 @@ private:
     // when the exchange can say. `answer`, when given, is sent at once, or from the lane once the
     // agent was found when finding it still has to search (the peer must still be there). Work that
     // neither reads nor searches runs at once when the session has nothing queued.
-    void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer, Reads reads,
-                std::function<void()> work) const;
+    void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
+                Reads reads, std::function<void()> work) const;
     // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
     void postEntry(NotificationEntry entry, bool clearSession) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;

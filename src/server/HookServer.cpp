@@ -23,10 +23,14 @@ namespace {
 std::string listen(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
     boost::system::error_code error;
     acceptor.open(endpoint.protocol(), error);
-    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
-    if (!error && endpoint.address().is_v6()) acceptor.set_option(net::ip::v6_only(true), error);
-    if (!error) acceptor.bind(endpoint, error);
-    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (!error)
+        acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error && endpoint.address().is_v6())
+        acceptor.set_option(net::ip::v6_only(true), error);
+    if (!error)
+        acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(net::socket_base::max_listen_connections, error);
     if (error) {
         boost::system::error_code ignored;
         acceptor.close(ignored);
@@ -78,15 +82,19 @@ HookServer::HookServer(RequestStore& store, MainQueue& mainQueue, const Clock& c
       options_(std::move(options)),
       limits_(options_.limits) {}
 
-HookServer::~HookServer() { stop(); }
+HookServer::~HookServer() {
+    stop();
+}
 
 Status HookServer::bind() {
     if (!options_.listeningSockets.empty())
         return adopt();
     boost::system::error_code error;
     const auto address = net::ip::make_address(options_.hostname, error);
-    if (error) return Status::failure("Invalid address " + options_.hostname + ": " + error.message());
-    if (!address.is_loopback()) return Status::failure("Refusing to listen on " + options_.hostname + ": not a loopback address");
+    if (error)
+        return Status::failure("Invalid address " + options_.hostname + ": " + error.message());
+    if (!address.is_loopback())
+        return Status::failure("Refusing to listen on " + options_.hostname + ": not a loopback address");
 
     auto primary = std::make_unique<tcp::acceptor>(*context_);
     const tcp::endpoint endpoint(address, options_.port);
@@ -105,7 +113,8 @@ Status HookServer::bind() {
             Log::line("[HookServer] Not listening on " + describe(v6) + ": " + failure);
         }
     }
-    for (auto& acceptor : acceptors_) accept(*acceptor);
+    for (auto& acceptor : acceptors_)
+        accept(*acceptor);
     return Status::success();
 }
 
@@ -140,18 +149,21 @@ Status HookServer::adopt() {
 }
 
 void HookServer::accept(tcp::acceptor& acceptor) {
-    acceptor.async_accept(net::make_strand(*context_), [this, &acceptor](boost::system::error_code error, tcp::socket socket) {
-        if (error == net::error::operation_aborted || !acceptor.is_open()) return;
-        if (error) {
-            // Out of descriptors, most likely: a connection still waiting for its head gives one back.
-            if (error == net::error::no_descriptors || error.value() == ENFILE)
-                limits_.relieve();
-            return acceptLater(acceptor);
-        }
-        if (!admit(std::move(socket)))
-            return acceptLater(acceptor);
-        accept(acceptor);
-    });
+    acceptor.async_accept(net::make_strand(*context_),
+                          [this, &acceptor](boost::system::error_code error, tcp::socket socket) {
+                              if (error == net::error::operation_aborted || !acceptor.is_open())
+                                  return;
+                              if (error) {
+                                  // Out of descriptors, most likely: a connection still waiting for its head
+                                  // gives one back.
+                                  if (error == net::error::no_descriptors || error.value() == ENFILE)
+                                      limits_.relieve();
+                                  return acceptLater(acceptor);
+                              }
+                              if (!admit(std::move(socket)))
+                                  return acceptLater(acceptor);
+                              accept(acceptor);
+                          });
 }
 
 void HookServer::acceptLater(tcp::acceptor& acceptor) {
@@ -227,7 +239,8 @@ void HookServer::run() {
 }
 
 Status HookServer::start() {
-    if (Status bound = bind(); !bound) return bound;
+    if (Status bound = bind(); !bound)
+        return bound;
     run();
     return Status::success();
 }

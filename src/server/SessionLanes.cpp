@@ -10,7 +10,9 @@ namespace net = boost::asio;
 
 SessionLanes::SessionLanes(std::size_t threads) : pool_(threads) {}
 
-SessionLanes::~SessionLanes() { close(); }
+SessionLanes::~SessionLanes() {
+    close();
+}
 
 void SessionLanes::close() {
     pool_.stop();
@@ -23,7 +25,8 @@ void SessionLanes::run(const std::string& sessionId, std::function<void()> work)
         const auto [lane, created] = lanes_.try_emplace(sessionId);
         lane->second.push_back(std::move(work));
         // A lane that already had work has a worker on its way: it will find this too.
-        if (!created) return;
+        if (!created)
+            return;
     }
     net::post(pool_, [this, sessionId] { drain(sessionId); });
 }
@@ -58,7 +61,8 @@ void SessionLanes::drain(const std::string& sessionId) {
             }
             batch.swap(lane->second);
         }
-        for (const auto& work : batch) guarded(work);
+        for (const auto& work : batch)
+            guarded(work);
         batch.clear();
     }
 }

@@ -1,8 +1,8 @@
 // The kitty backend against a real kitty on a private X server: its window runs the stand-in agent,
 // which records every byte that arrives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,9 +49,10 @@ protected:
     AgentIdentity startAgent() {
         const fs::path transcript = folder_ / "session.jsonl";
         std::ofstream(transcript) << "{}\n";
-        const std::string script = "printf '%s %s %s\\n' \"$KITTY_WINDOW_ID\" \"$KITTY_LISTEN_ON\" \"$(tty)\" > '" +
-                                   (root_ / "where").string() + "'; exec '" + KESTRINE_FAKE_CLAUDE + "' '" +
-                                   transcript.string() + "' '" + record().string() + "' raw";
+        const std::string script =
+            "printf '%s %s %s\\n' \"$KITTY_WINDOW_ID\" \"$KITTY_LISTEN_ON\" \"$(tty)\" > '" +
+            (root_ / "where").string() + "'; exec '" + KESTRINE_FAKE_CLAUDE + "' '" + transcript.string() +
+            "' '" + record().string() + "' raw";
         kitty_ = ::fork();
         if (kitty_ == 0) {
             ::setenv("DISPLAY", xvfb_.display().c_str(), 1);
@@ -65,8 +66,9 @@ protected:
             ::_exit(127);
         }
         AgentIdentity agent;
-        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
-                                     std::chrono::seconds(30)))
+        EXPECT_TRUE(
+            test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
+                             std::chrono::seconds(30)))
             << "kitty did not start the agent";
         std::istringstream where(fileContents(root_ / "where"));
         std::string window, listenOn, tty;

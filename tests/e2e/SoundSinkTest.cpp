@@ -52,14 +52,16 @@ const SoundLibrary library{KESTRINE_SOUNDS_DIR};
 std::size_t countLoud(const std::int16_t* samples, std::size_t count) {
     std::size_t result = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::abs(static_cast<int>(samples[i])) > loud) ++result;
+        if (std::abs(static_cast<int>(samples[i])) > loud)
+            ++result;
     }
     return result;
 }
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width) {
     std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
 
@@ -71,7 +73,8 @@ std::size_t expectedLoudSamples(const std::string& name) {
     const auto channels = littleEndian(bytes, 22, 2);
     const auto rate = littleEndian(bytes, 24, 4);
     std::size_t at = 12;  // the chunks after "RIFF", size, "WAVE"
-    while (at + 8 <= bytes.size() && bytes.compare(at, 4, "data") != 0) at += 8 + littleEndian(bytes, at + 4, 4);
+    while (at + 8 <= bytes.size() && bytes.compare(at, 4, "data") != 0)
+        at += 8 + littleEndian(bytes, at + 4, 4);
     const auto size = littleEndian(bytes, at + 4, 4);
     std::vector<std::int16_t> samples(size / 2);
     std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
@@ -95,25 +98,35 @@ public:
         sink_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
 
         std::vector<std::string> args = {
-            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=false",
-            "--log-target=stderr", "-L",
+            "pulseaudio",
+            "-n",
+            "--daemonize=no",
+            "--exit-idle-time=-1",
+            "--disallow-exit",
+            "--use-pid-file=false",
+            "--log-target=stderr",
+            "-L",
             "module-pipe-sink file=" + fifo.string() + " sink_name=fifo format=s16le rate=" +
                 std::to_string(sinkRate) + " channels=" + std::to_string(sinkChannels),
-            "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()};
+            "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()};
         std::map<std::string, std::string> overrides = {{"HOME", folder_.string()},
                                                         {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
                                                         {"XDG_CONFIG_HOME", (folder_ / "config").string()}};
         std::vector<std::string> env;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
-            if (!overrides.count(text.substr(0, text.find('=')))) env.push_back(text);
+            if (!overrides.count(text.substr(0, text.find('='))))
+                env.push_back(text);
         }
-        for (const auto& [key, value] : overrides) env.push_back(key + "=" + value);
+        for (const auto& [key, value] : overrides)
+            env.push_back(key + "=" + value);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const auto log = (folder_ / "pulseaudio.log").string();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const auto argv = pointers(args);
         const auto envp = pointers(env);
@@ -144,7 +157,8 @@ public:
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (sink_ >= 0) ::close(sink_);
+        if (sink_ >= 0)
+            ::close(sink_);
     }
 
     // Empty when the server runs; otherwise why it does not.
@@ -158,9 +172,11 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (counted < enough && std::chrono::steady_clock::now() < deadline) {
             pollfd ready{sink_, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) continue;
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
             const auto got = ::read(sink_, buffer.data(), buffer.size() * sizeof(std::int16_t));
-            if (got > 0) counted += countLoud(buffer.data(), static_cast<std::size_t>(got) / sizeof(std::int16_t));
+            if (got > 0)
+                counted += countLoud(buffer.data(), static_cast<std::size_t>(got) / sizeof(std::int16_t));
         }
         return counted;
     }
@@ -168,14 +184,17 @@ public:
 private:
     static std::vector<char*> pointers(std::vector<std::string>& texts) {
         std::vector<char*> result;
-        for (auto& text : texts) result.push_back(text.data());
+        for (auto& text : texts)
+            result.push_back(text.data());
         result.push_back(nullptr);
         return result;
     }
 
     bool exited() {
-        if (pid_ <= 0) return true;
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        if (pid_ <= 0)
+            return true;
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
         return pid_ <= 0;
     }
 
@@ -204,7 +223,8 @@ private:
 class SoundSinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!pulse.failure().empty()) GTEST_SKIP() << "no private sound server on this machine: " << pulse.failure();
+        if (!pulse.failure().empty())
+            GTEST_SKIP() << "no private sound server on this machine: " << pulse.failure();
     }
 
     test::TempHome home;
@@ -245,14 +265,16 @@ TEST(SoundPlayerWithoutServerTest, StaysQuietAfterOneLogLine) {
         std::vector<std::string> names;
         std::size_t lines;
     };
-    for (const auto& [names, lines] : std::vector<Case>{{{"Nope", "purr"}, 0}, {{"Purr", "Glass", "Purr"}, 1}}) {
+    for (const auto& [names, lines] :
+         std::vector<Case>{{{"Nope", "purr"}, 0}, {{"Purr", "Glass", "Purr"}, 1}}) {
         // Only the Pulse driver, at a socket where nothing listens: no fallback to a real device.
         ::setenv("CANBERRA_DRIVER", "pulse", 1);
         ::setenv("PULSE_SERVER", ("unix:" + (home.path() / "nothing-here").string()).c_str(), 1);
         test::LogCapture log;
         {
             CanberraSoundPlayer player{library};
-            for (const auto& name : names) player.play(name);
+            for (const auto& name : names)
+                player.play(name);
         }  // waits for the plays it was asked for
         ::unsetenv("CANBERRA_DRIVER");
         ::unsetenv("PULSE_SERVER");

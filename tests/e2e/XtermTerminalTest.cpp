@@ -39,7 +39,8 @@ protected:
         folder_ = root_ / "project";
         fs::create_directory(folder_);
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb could not start a display";
-        savedDisplay_ = std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
+        savedDisplay_ =
+            std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
     }
     // One X server for all the tests: libxdo keeps the atoms it looked up for the life of the
@@ -75,9 +76,9 @@ protected:
     AgentIdentity startAgent(bool withWindowId) {
         const fs::path transcript = folder_ / "session.jsonl";
         std::ofstream(transcript) << "{}\n";
-        const std::string script = "printf '%s %s\\n' \"$WINDOWID\" \"$(tty)\" > '" + (root_ / "where").string() +
-                                   "'; exec '" + KESTRINE_FAKE_CLAUDE + "' '" + transcript.string() + "' '" +
-                                   record().string() + "' raw";
+        const std::string script = "printf '%s %s\\n' \"$WINDOWID\" \"$(tty)\" > '" +
+                                   (root_ / "where").string() + "'; exec '" + KESTRINE_FAKE_CLAUDE + "' '" +
+                                   transcript.string() + "' '" + record().string() + "' raw";
         xterm_ = ::fork();
         if (xterm_ == 0) {
             ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -88,8 +89,9 @@ protected:
             ::execlp("xterm", "xterm", "-u8", "-e", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        EXPECT_TRUE(test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
-                                     std::chrono::seconds(30)))
+        EXPECT_TRUE(
+            test::eventually([&] { return fs::exists(record()) && !fileContents(root_ / "where").empty(); },
+                             std::chrono::seconds(30)))
             << "xterm did not start the agent";
         std::istringstream where(fileContents(root_ / "where"));
         std::string windowId, tty;
@@ -163,7 +165,10 @@ TEST_F(XtermTerminalTest, TheAgentsWindowGetsTheTextOnceLiterallyItsLineBreaksKe
     EXPECT_TRUE(backend.focus(folder_.string(), agent).has_value());
 
     // A backslash and Enter for the line break: Claude Code keeps both lines in one message.
-    const std::string expected = "it's \"$(id)\" `date` ünï Ünï €\\\rsecond line\r" "2" "\x1b[B\r";
+    const std::string expected =
+        "it's \"$(id)\" `date` ünï Ünï €\\\rsecond line\r"
+        "2"
+        "\x1b[B\r";
     EXPECT_EQ(recorded(expected.size()), expected);
 }
 
@@ -190,8 +195,8 @@ TEST_F(XtermTerminalTest, ATerminalShowingSeveralSessionsIsNotTypedInto) {
     ASSERT_NE(display, nullptr);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     const long pid = ::getpid();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     XMapWindow(display, window);
     XSync(display, False);
 

@@ -66,7 +66,8 @@ const QFont kBase = Theme::font(TextStyle::body);
 const QString kBullet = QStringLiteral("\u2022\u00A0");
 
 // A heading paragraph: its text, its level, and its first run's font size and weight.
-void expectHeading(const QTextBlock& heading, const QString& text, int level, TextStyle style, QFont::Weight weight) {
+void expectHeading(const QTextBlock& heading, const QString& text, int level, TextStyle style,
+                   QFont::Weight weight) {
     EXPECT_EQ(heading.text(), text);
     EXPECT_EQ(heading.blockFormat().headingLevel(), level) << text.toStdString();
     EXPECT_EQ(runsOf(heading)[0].format.font().pixelSize(), Theme::pixelSize(style)) << text.toStdString();

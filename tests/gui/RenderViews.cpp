@@ -11,16 +11,16 @@
 
 #include "PanelScenes.h"
 #include "core/shortcut/GlobalShortcut.h"
+#include "gui/content/ConversationContextView.h"
+#include "gui/content/MarkdownText.h"
+#include "gui/content/ToolInputView.h"
 #include "gui/settings/SettingsContainerView.h"
 #include "gui/settings/SettingsWindowController.h"
 #include "gui/style/AppearanceController.h"
-#include "support/RecordingHotKeyService.h"
-#include "support/StoreEnvironment.h"
-#include "gui/content/ConversationContextView.h"
-#include "gui/content/MarkdownText.h"
 #include "gui/style/SymbolIcons.h"
 #include "gui/style/Theme.h"
-#include "gui/content/ToolInputView.h"
+#include "support/RecordingHotKeyService.h"
+#include "support/StoreEnvironment.h"
 
 using namespace kestrine;
 
@@ -155,8 +155,9 @@ int main(int argc, char** argv) {
             test::StoreEnvironment environment;
             test::RecordingHotKeyService hotKeys;
             GlobalShortcut shortcut(environment.defaults, environment.queue, &hotKeys);
-            SettingsContext context{environment.store, environment.defaults, settings, environment.sounds,
-                                    environment.queue, &shortcut, "/usr/bin/kestrine"};
+            SettingsContext context{environment.store,  environment.defaults, settings,
+                                    environment.sounds, environment.queue,    &shortcut,
+                                    "/usr/bin/kestrine"};
             SettingsWindowController controller(context);
             controller.showSettings();
             const char* const names[] = {"general", "notifications", "appearance", "miscellaneous"};

@@ -149,7 +149,8 @@ TEST(SelectableTextTest, ALongTextIsLaidOutAsFarAsItIsDrawnAndEndsWhereItsLastLi
     area.resize(700, 300);
     area.show();
     QApplication::processEvents();
-    const QTextBlock last = text->document()->lastBlock().previous();  // the one after the last line feed is empty
+    const QTextBlock last =
+        text->document()->lastBlock().previous();  // the one after the last line feed is empty
     EXPECT_EQ(last.layout()->lineCount(), 0) << "laid out beyond what is shown";
     EXPECT_EQ(text->height(), heightOnItsOwn(*text, text->width(), QMargins(), 0));
 
@@ -157,7 +158,8 @@ TEST(SelectableTextTest, ALongTextIsLaidOutAsFarAsItIsDrawnAndEndsWhereItsLastLi
     QApplication::processEvents();
     ASSERT_EQ(last.layout()->lineCount(), 1) << "the end is drawn once scrolled to";
     const QTextBlock end = text->document()->lastBlock();
-    EXPECT_EQ(std::ceil(end.layout()->position().y() + end.layout()->boundingRect().height()), text->height());
+    EXPECT_EQ(std::ceil(end.layout()->position().y() + end.layout()->boundingRect().height()),
+              text->height());
 
     // Narrower than its lines, it wraps and is measured as laid out.
     area.resize(200, 300);
@@ -239,7 +241,8 @@ TEST(SelectableTextTest, AWidgetFontChangeIsMeasuredAnew) {
         text.setFont(larger);
         EXPECT_GT(text.heightForWidth(3000), before) << count << " lines";
         for (const int width : {300, 3000})
-            EXPECT_EQ(text.heightForWidth(width), heightOnItsOwn(text, width, QMargins(), 0)) << count << " lines";
+            EXPECT_EQ(text.heightForWidth(width), heightOnItsOwn(text, width, QMargins(), 0))
+                << count << " lines";
     }
 }
 

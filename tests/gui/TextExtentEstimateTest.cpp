@@ -53,7 +53,8 @@ qreal widestLaidOut(const QTextDocument& document) {
     qreal widest = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (int i = 0; i < block.layout()->lineCount(); ++i)
-            widest = std::max(widest, block.layout()->lineAt(i).x() + block.layout()->lineAt(i).naturalTextWidth());
+            widest = std::max(widest,
+                              block.layout()->lineAt(i).x() + block.layout()->lineAt(i).naturalTextWidth());
     }
     return widest;
 }
@@ -68,20 +69,25 @@ TEST(TextExtentEstimateTest, IsAsTallAsTheLaidOutTextAndAboutAsWide) {
         {"a plan: headings of every level, items at three depths, inline runs, a line break",
          [] {
              return markdownDocument(
-                 "# Migrate the billing service\n\nFirst the ledger, then the **invoices**.\nA second line.\n\n"
+                 "# Migrate the billing service\n\nFirst the ledger, then the **invoices**.\nA second "
+                 "line.\n\n"
                  "## Phase 1\n\n- Move `inv_1` to the **new** ledger\n  - keep *the old* one\n    - for a "
-                 "***week***\n- Drop `**bold code**`\n\n### Checks\n\n#### Last\n\n1. Run the tests\n2. Ship it");
+                 "***week***\n- Drop `**bold code**`\n\n### Checks\n\n#### Last\n\n1. Run the tests\n2. Ship "
+                 "it");
          }},
-        {"code lines in a fixed-pitch font, blank ones among them", [] {
+        {"code lines in a fixed-pitch font, blank ones among them",
+         [] {
              return documentOf([](QTextCursor& cursor) {
                  cursor.insertText("int main() {\n\n    return 0;\n}\n",
                                    formatIn(Theme::monospacedFont(TextStyle::caption)));
              });
          }},
-        {"a line of two sizes, a line break ending a run and one ending the text", [&] {
+        {"a line of two sizes, a line break ending a run and one ending the text",
+         [&] {
              return documentOf([&](QTextCursor& cursor) {
                  cursor.insertText("small then ", formatIn(Theme::font(TextStyle::caption)));
-                 cursor.insertText(QString("large") + QChar::LineSeparator, formatIn(Theme::font(TextStyle::title)));
+                 cursor.insertText(QString("large") + QChar::LineSeparator,
+                                   formatIn(Theme::font(TextStyle::title)));
                  cursor.insertText(QString("small again") + QChar::LineSeparator,
                                    formatIn(Theme::font(TextStyle::caption)));
              });
@@ -103,21 +109,25 @@ TEST(TextExtentEstimateTest, IsAsTallAsTheLaidOutTextAndAboutAsWide) {
                  cursor.insertText("four", body);
              });
          }},
-        {"fonts with a leading, and one whose leading is negative, in lines of one block", [] {
+        {"fonts with a leading, and one whose leading is negative, in lines of one block",
+         [] {
              return documentOf([](QTextCursor& cursor) {
                  cursor.insertText(QString("serif with a leading") + QChar::LineSeparator + "on two lines\n",
                                    formatIn(family("C059", 13)));
-                 cursor.insertText(QString("mono with a negative one") + QChar::LineSeparator + "that breaks its line\n",
-                                   formatIn(family("Nimbus Mono PS", 13)));
+                 cursor.insertText(
+                     QString("mono with a negative one") + QChar::LineSeparator + "that breaks its line\n",
+                     formatIn(family("Nimbus Mono PS", 13)));
                  QFont nimbusBold = family("Nimbus Sans", 14);
                  nimbusBold.setWeight(QFont::Bold);
                  cursor.insertText("regular and ", formatIn(family("Nimbus Sans", 14)));
-                 cursor.insertText(QString("bold") + QChar::LineSeparator + "of one font\n", formatIn(nimbusBold));
+                 cursor.insertText(QString("bold") + QChar::LineSeparator + "of one font\n",
+                                   formatIn(nimbusBold));
                  cursor.insertText("both ", formatIn(family("URW Gothic", 15)));
                  cursor.insertText("in one line", formatIn(family("Nimbus Mono PS", 13)));
              });
          }},
-        {"indents and letter spacing", [&] {
+        {"indents and letter spacing",
+         [&] {
              return documentOf([&](QTextCursor& cursor) {
                  QTextBlockFormat hanging;
                  hanging.setLeftMargin(40);

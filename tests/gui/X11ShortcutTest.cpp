@@ -23,8 +23,8 @@
 #include "gui/shell/X11HotKeyService.h"
 #include "platform/linux/XcbKeyGrab.h"
 #include "support/LogCapture.h"
-#include "support/Xvfb.h"
 #include "support/TempHome.h"
+#include "support/Xvfb.h"
 
 namespace kestrine {
 namespace {

@@ -26,8 +26,10 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 
 const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string denyJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
-const std::string allowJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string denyJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string allowJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
 
 http::request<http::string_body> hookRequest(const std::string& target, const std::string& body) {
     http::request<http::string_body> request(http::verb::post, target, 11);
@@ -48,9 +50,11 @@ public:
 
     void start(const tcp::endpoint& server) {
         socket_.async_connect(server, [self = shared_from_this()](beast::error_code error) {
-            if (error) return;
+            if (error)
+                return;
             http::async_write(self->socket_, self->request_, [self](beast::error_code error, std::size_t) {
-                if (!error) self->read();
+                if (!error)
+                    self->read();
             });
         });
     }
@@ -65,12 +69,15 @@ public:
 private:
     void read() {
         response_ = {};
-        http::async_read(socket_, buffer_, response_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return;
-            if (self->answers.load() == 0) self->body = self->response_.body();
-            ++self->answers;
-            self->read();
-        });
+        http::async_read(socket_, buffer_, response_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error)
+                                 return;
+                             if (self->answers.load() == 0)
+                                 self->body = self->response_.body();
+                             ++self->answers;
+                             self->read();
+                         });
     }
 
     tcp::socket socket_;
@@ -87,7 +94,8 @@ public:
 
     void start(const tcp::endpoint& server) {
         socket_.async_connect(server, [self = shared_from_this()](beast::error_code error) {
-            if (!error) self->next();
+            if (!error)
+                self->next();
         });
     }
 
@@ -95,17 +103,21 @@ public:
 
 private:
     void next() {
-        if (sent_ == requests_.size()) return;
-        http::async_write(socket_, requests_[sent_++], [self = shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return;
-            self->response_ = {};
-            http::async_read(self->socket_, self->buffer_, self->response_,
-                             [self](beast::error_code error, std::size_t) {
-                                 if (error || self->response_.result_int() != 200) return;
-                                 ++self->answered;
-                                 self->next();
-                             });
-        });
+        if (sent_ == requests_.size())
+            return;
+        http::async_write(socket_, requests_[sent_++],
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error)
+                                  return;
+                              self->response_ = {};
+                              http::async_read(self->socket_, self->buffer_, self->response_,
+                                               [self](beast::error_code error, std::size_t) {
+                                                   if (error || self->response_.result_int() != 200)
+                                                       return;
+                                                   ++self->answered;
+                                                   self->next();
+                                               });
+                          });
     }
 
     tcp::socket socket_;
@@ -117,7 +129,8 @@ private:
 
 std::string permissionBody(const std::string& session, const std::string& command) {
     return R"({"session_id":")" + session + R"(","cwd":"/work/)" + session +
-           R"(","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":")" + command + "\"}}";
+           R"(","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":")" +
+           command + "\"}}";
 }
 
 // A thousand sessions wait on the panel at once while fifty of them keep sending ten thousand other
@@ -145,37 +158,50 @@ TEST(HookServerLoad, AThousandHeldRequestsAndTenThousandEventsEachGetExactlyThei
     test::ManualMainQueue& queue = environment.queue;
 
     std::vector<std::shared_ptr<HeldPeer>> older;
-    for (int n = 0; n < replaced; ++n) older.push_back(std::make_shared<HeldPeer>(client, permissionBody(session(n), "old")));
-    for (auto& peer : older) net::post(client, [peer, endpoint] { peer->start(endpoint); });
-    ASSERT_TRUE(queue.runUntil([&] { return store.pendingRequests().size() == replaced; }, std::chrono::seconds(60)));
+    for (int n = 0; n < replaced; ++n)
+        older.push_back(std::make_shared<HeldPeer>(client, permissionBody(session(n), "old")));
+    for (auto& peer : older)
+        net::post(client, [peer, endpoint] { peer->start(endpoint); });
+    ASSERT_TRUE(
+        queue.runUntil([&] { return store.pendingRequests().size() == replaced; }, std::chrono::seconds(60)));
 
     std::vector<std::shared_ptr<HeldPeer>> peers;
-    for (int n = 0; n < held; ++n) peers.push_back(std::make_shared<HeldPeer>(client, permissionBody(session(n), "new")));
+    for (int n = 0; n < held; ++n)
+        peers.push_back(std::make_shared<HeldPeer>(client, permissionBody(session(n), "new")));
     std::vector<std::shared_ptr<EventSender>> senders;
     for (int t = 0; t < talkers; ++t) {
         std::vector<http::request<http::string_body>> events;
         for (int e = 0; e < eventsEach; ++e) {
-            const std::string base = R"({"session_id":")" + session(t * (held / talkers)) + R"(","cwd":"/work")";
-            events.push_back(e % 4 == 3 ? hookRequest("/hooks/notification", base + R"(,"notification_type":"idle_prompt","message":"Go on?"})")
-                                        : hookRequest("/hooks/pre-tool-use", base + R"(,"tool_name":"Read"})"));
+            const std::string base =
+                R"({"session_id":")" + session(t * (held / talkers)) + R"(","cwd":"/work")";
+            events.push_back(
+                e % 4 == 3 ? hookRequest("/hooks/notification",
+                                         base + R"(,"notification_type":"idle_prompt","message":"Go on?"})")
+                           : hookRequest("/hooks/pre-tool-use", base + R"(,"tool_name":"Read"})"));
         }
         senders.push_back(std::make_shared<EventSender>(client, std::move(events)));
     }
-    for (auto& peer : peers) net::post(client, [peer, endpoint] { peer->start(endpoint); });
-    for (auto& sender : senders) net::post(client, [sender, endpoint] { sender->start(endpoint); });
+    for (auto& peer : peers)
+        net::post(client, [peer, endpoint] { peer->start(endpoint); });
+    for (auto& sender : senders)
+        net::post(client, [sender, endpoint] { sender->start(endpoint); });
 
     const auto eventsAnswered = [&] {
         std::size_t total = 0;
-        for (const auto& sender : senders) total += sender->answered.load();
+        for (const auto& sender : senders)
+            total += sender->answered.load();
         return total;
     };
     const auto allHeld = [&] {
-        if (store.pendingRequests().size() != held) return false;
-        return std::all_of(store.pendingRequests().begin(), store.pendingRequests().end(),
-                           [](const auto& request) { return request->toolInput.at("command").description() == "new"; });
+        if (store.pendingRequests().size() != held)
+            return false;
+        return std::all_of(
+            store.pendingRequests().begin(), store.pendingRequests().end(),
+            [](const auto& request) { return request->toolInput.at("command").description() == "new"; });
     };
-    ASSERT_TRUE(queue.runUntil([&] { return allHeld() && eventsAnswered() == talkers * eventsEach && !server.hasWorkInFlight(); },
-                               std::chrono::seconds(120)))
+    ASSERT_TRUE(queue.runUntil(
+        [&] { return allHeld() && eventsAnswered() == talkers * eventsEach && !server.hasWorkInFlight(); },
+        std::chrono::seconds(120)))
         << store.pendingRequests().size() << " held, " << eventsAnswered() << " events answered";
     EXPECT_EQ(test::TestPeer(server.port(), token).get("/health").status, 200u);
 
@@ -195,7 +221,8 @@ TEST(HookServerLoad, AThousandHeldRequestsAndTenThousandEventsEachGetExactlyThei
         store.removeRequest(waiting[i]->id);
     }
     const auto allAnswered = [&] {
-        return std::all_of(peers.begin(), peers.end(), [](const auto& peer) { return peer->answers.load() > 0; });
+        return std::all_of(peers.begin(), peers.end(),
+                           [](const auto& peer) { return peer->answers.load() > 0; });
     };
     ASSERT_TRUE(queue.runUntil(allAnswered, std::chrono::seconds(60)));
     // Room for an answer given twice to arrive before the count.
@@ -204,12 +231,15 @@ TEST(HookServerLoad, AThousandHeldRequestsAndTenThousandEventsEachGetExactlyThei
         EXPECT_EQ(peers[n]->answers.load(), 1) << session(n);
         EXPECT_EQ(peers[n]->body, expected[session(n)]) << session(n);
     }
-    for (const auto& peer : older) EXPECT_EQ(peer->answers.load(), 1);
+    for (const auto& peer : older)
+        EXPECT_EQ(peer->answers.load(), 1);
     EXPECT_TRUE(store.pendingRequests().empty());
 
     net::post(client, [&] {
-        for (auto& peer : peers) peer->close();
-        for (auto& peer : older) peer->close();
+        for (auto& peer : peers)
+            peer->close();
+        for (auto& peer : older)
+            peer->close();
     });
     work.reset();
     client.stop();

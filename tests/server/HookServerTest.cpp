@@ -13,9 +13,9 @@
 #include "server/HookServer.h"
 #include "support/Eventually.h"
 #include "support/LogCapture.h"
-#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/StoreEnvironment.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 using test::PeerResponse;
 
 const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string denyJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
-const std::string allowJson = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
+const std::string denyJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string allowJson =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
 
 std::string body(const std::string& session, const std::string& extra = "") {
     return R"({"session_id":")" + session + R"(","cwd":"/work/)" + session + "\"" + extra + "}";
@@ -83,7 +85,8 @@ protected:
     // Sends from another thread while this one plays the main thread, as the app does.
     std::future<PeerResponse> postAsync(const std::string& target, const std::string& payload,
                                         std::map<std::string, std::string> headers = {}) {
-        return std::async(std::launch::async, [this, target, payload, headers] { return peer->post(target, payload, headers); });
+        return std::async(std::launch::async,
+                          [this, target, payload, headers] { return peer->post(target, payload, headers); });
     }
 
     // The answer, once the work the exchange left behind (in its session's lane, on the main thread,
@@ -130,9 +133,9 @@ TEST_F(HookServerTest, HealthAnswersAnyoneWithoutTokenButNoBrowser) {
 }
 
 TEST_F(HookServerTest, HookRoutesRefuseSendersWithoutTheTokenOrWithAnOrigin) {
-    const std::vector<std::string> routes = {"/hooks/permission-request", "/hooks/notification", "/hooks/stop",
-                                             "/hooks/post-tool-use-failure", "/hooks/session-end",
-                                             "/hooks/pre-tool-use", "/panel/toggle"};
+    const std::vector<std::string> routes = {
+        "/hooks/permission-request", "/hooks/notification", "/hooks/stop",  "/hooks/post-tool-use-failure",
+        "/hooks/session-end",        "/hooks/pre-tool-use", "/panel/toggle"};
     int toggled = 0;
     store.onTogglePanel = [&] { ++toggled; };
     const std::string payload = body("s1", R"(,"notification_type":"idle_prompt","message":"hi")");
@@ -190,10 +193,12 @@ TEST_F(HookServerTest, EventRoutesAnswerEmptyWithLengthZeroAndNoContentType) {
 }
 
 TEST_F(HookServerTest, PermissionRequestWaitsForTheMainThreadAndResumesItsConnection) {
-    const std::string path = transcript("t.jsonl", R"({"type":"user","message":{"role":"user","content":"  fix the build \n"}})"
-                                                   "\n");
-    auto future = postAsync("/hooks/permission-request",
-                            body("s1", R"(,"tool_name":"Bash","tool_input":{"command":"ls"},"transcript_path":")" + path + "\""));
+    const std::string path =
+        transcript("t.jsonl", R"({"type":"user","message":{"role":"user","content":"  fix the build \n"}})"
+                              "\n");
+    auto future = postAsync(
+        "/hooks/permission-request",
+        body("s1", R"(,"tool_name":"Bash","tool_input":{"command":"ls"},"transcript_path":")" + path + "\""));
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_EQ(future.wait_for(50ms), std::future_status::timeout) << "answered before anyone decided";
 
@@ -279,13 +284,29 @@ TEST_F(HookServerTest, AStopRetiresTheRequestsOfItsSessionOnly) {
 
 TEST_F(HookServerTest, NotificationTypesAndTheGenericTextFilter) {
     const std::string question = transcript(
-        "q.jsonl", R"({"type":"assistant","message":{"content":[{"type":"text","text":"Which one?  "}]}})" "\n");
+        "q.jsonl", R"({"type":"assistant","message":{"content":[{"type":"text","text":"Which one?  "}]}})"
+                   "\n");
     const std::string answered = transcript(
-        "a.jsonl", R"({"type":"assistant","message":{"content":[{"type":"text","text":"I fixed it."}]}})" "\n");
+        "a.jsonl", R"({"type":"assistant","message":{"content":[{"type":"text","text":"I fixed it."}]}})"
+                   "\n");
 
-    post("/hooks/notification", body("q", R"(,"notification_type":"idle_prompt","message":"Claude is waiting for your input","transcript_path":")" + question + "\""));
-    post("/hooks/notification", body("a", R"(,"notification_type":"idle_prompt","message":"Claude is waiting for your input","transcript_path":")" + answered + "\""));
-    post("/hooks/notification", body("p", R"(,"notification_type":"permission_prompt","message":"CLAUDE NEEDS YOUR PERMISSION to use Bash")"));
+    post(
+        "/hooks/notification",
+        body(
+            "q",
+            R"(,"notification_type":"idle_prompt","message":"Claude is waiting for your input","transcript_path":")" +
+                question + "\""));
+    post(
+        "/hooks/notification",
+        body(
+            "a",
+            R"(,"notification_type":"idle_prompt","message":"Claude is waiting for your input","transcript_path":")" +
+                answered + "\""));
+    post(
+        "/hooks/notification",
+        body(
+            "p",
+            R"(,"notification_type":"permission_prompt","message":"CLAUDE NEEDS YOUR PERMISSION to use Bash")"));
     post("/hooks/notification", body("u", R"(,"notification_type":"auth_success","message":"hello")"));
 
     ASSERT_EQ(store.notifications().size(), 3u);
@@ -306,8 +327,10 @@ TEST_F(HookServerTest, NotificationTypesAndTheGenericTextFilter) {
 }
 
 TEST_F(HookServerTest, PreToolUseClearsWaitingEntriesAndReadsThePromptOnlyUntilKnown) {
-    const std::string path = transcript("t.jsonl", R"({"type":"user","message":{"content":"first prompt"}})" "\n");
-    post("/hooks/notification", body("s1", R"(,"notification_type":"elicitation_dialog","question":"Name?")"));
+    const std::string path = transcript("t.jsonl", R"({"type":"user","message":{"content":"first prompt"}})"
+                                                   "\n");
+    post("/hooks/notification",
+         body("s1", R"(,"notification_type":"elicitation_dialog","question":"Name?")"));
     ASSERT_EQ(store.notifications().size(), 1u);
 
     const std::string payload = body("s1", R"(,"tool_name":"Read","transcript_path":")" + path + "\"");
@@ -317,7 +340,8 @@ TEST_F(HookServerTest, PreToolUseClearsWaitingEntriesAndReadsThePromptOnlyUntilK
     EXPECT_EQ(store.sessions().at("s1").lastPrompt, "first prompt");
 
     // Once known, the prompt is not read again, even if the transcript moved on.
-    home.write("t.jsonl", R"({"type":"user","message":{"content":"second prompt"}})" "\n");
+    home.write("t.jsonl", R"({"type":"user","message":{"content":"second prompt"}})"
+                          "\n");
     post("/hooks/pre-tool-use", payload);
     EXPECT_EQ(store.sessions().at("s1").lastPrompt, "first prompt");
 }
@@ -343,8 +367,12 @@ TEST_F(HookServerTest, BodyLimitIsOneMebibyteExactly) {
 
 TEST_F(HookServerTest, BodiesThatDoNotDecodeAnswer500AndRecordNothing) {
     const std::vector<std::string> bodies = {
-        "not json", "[]", R"({"cwd":"/x"})", R"({"session_id":"s","cwd":"/x","error":42})",
-        R"({"session_id":"s","cwd":"/x","tool_input":[1]})", R"({"session_id":"s","cwd":"/x","tool_input":{"n":1e400}})",
+        "not json",
+        "[]",
+        R"({"cwd":"/x"})",
+        R"({"session_id":"s","cwd":"/x","error":42})",
+        R"({"session_id":"s","cwd":"/x","tool_input":[1]})",
+        R"({"session_id":"s","cwd":"/x","tool_input":{"n":1e400}})",
     };
     for (const auto& payload : bodies) {
         SCOPED_TRACE(payload);
@@ -359,7 +387,8 @@ TEST_F(HookServerTest, BodiesThatDoNotDecodeAnswer500AndRecordNothing) {
 TEST_F(HookServerTest, TwoHundredRequestsWaitAtOnceWhileHealthStillAnswers) {
     constexpr int count = 200;
     std::vector<std::future<PeerResponse>> waiting;
-    for (int i = 0; i < count; ++i) waiting.push_back(postAsync("/hooks/permission-request", body("s" + std::to_string(i))));
+    for (int i = 0; i < count; ++i)
+        waiting.push_back(postAsync("/hooks/permission-request", body("s" + std::to_string(i))));
     ASSERT_TRUE(waitForRequests(count));
     EXPECT_EQ(peer->get("/health").status, 200u);
 
@@ -367,7 +396,8 @@ TEST_F(HookServerTest, TwoHundredRequestsWaitAtOnceWhileHealthStillAnswers) {
         request->respond(PermissionBehavior::deny);
         store.removeRequest(request->id);
     }
-    for (auto& future : waiting) EXPECT_EQ(await(future).body, denyJson);
+    for (auto& future : waiting)
+        EXPECT_EQ(await(future).body, denyJson);
 }
 
 TEST_F(HookServerTest, ARequestWhoseClientHungUpStaysPendingUntilAnswered) {
@@ -422,13 +452,17 @@ TEST(HookServerLanes, ASlowTranscriptReadHoldsUpNeitherHealthNorAnotherSession) 
     std::thread thread([&] { server.run(); });
     test::TestPeer slowSession(server.port(), token), otherSession(server.port(), token);
 
-    EXPECT_EQ(slowSession.post("/hooks/stop", body("s1", R"(,"transcript_path":"/slow.jsonl")")).status, 200u);
+    EXPECT_EQ(slowSession.post("/hooks/stop", body("s1", R"(,"transcript_path":"/slow.jsonl")")).status,
+              200u);
     ASSERT_TRUE(test::eventually([&] { return reading.load(); }));
 
     EXPECT_EQ(otherSession.get("/health").status, 200u);
-    EXPECT_EQ(otherSession.post("/hooks/pre-tool-use", body("s2", R"(,"transcript_path":"/other.jsonl")")).status, 200u);
+    EXPECT_EQ(
+        otherSession.post("/hooks/pre-tool-use", body("s2", R"(,"transcript_path":"/other.jsonl")")).status,
+        200u);
     EXPECT_TRUE(environment.queue.runUntil([&] { return environment.store.sessions().count("s2") == 1; }));
-    EXPECT_TRUE(environment.store.notifications().empty()) << "the slow session's stop arrived before its read ended";
+    EXPECT_TRUE(environment.store.notifications().empty())
+        << "the slow session's stop arrived before its read ended";
 
     release.set_value();
     EXPECT_TRUE(environment.queue.runUntil([&] { return environment.store.notifications().size() == 1; }));

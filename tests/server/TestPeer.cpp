@@ -18,9 +18,11 @@ http::request<http::string_body> buildRequest(const std::string& method, const s
                                               const std::map<std::string, std::string>& headers) {
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     request.set(http::field::host, "localhost");
-    if (method == "POST") request.set(http::field::content_type, "application/json");
+    if (method == "POST")
+        request.set(http::field::content_type, "application/json");
     for (const auto& [name, value] : headers) {
-        if (!value.empty()) request.set(name, value);
+        if (!value.empty())
+            request.set(name, value);
     }
     request.body() = body;
     request.prepare_payload();
@@ -36,18 +38,21 @@ PeerResponse TestPeer::exchange(const std::string& method, const std::string& ta
     tcp::socket socket(context);
     beast::error_code error;
     socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), error);
-    if (error) return result;
+    if (error)
+        return result;
     http::write(socket, buildRequest(method, target, body, headers), error);
     // A refused body may break the write; the answer can still be read.
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(boost::none);
     http::read(socket, buffer, parser, error);
-    if (error) return result;
+    if (error)
+        return result;
     const auto& response = parser.get();
     result.status = response.result_int();
     result.body = response.body();
-    for (const auto& field : response) result.headers[std::string(field.name_string())] = std::string(field.value());
+    for (const auto& field : response)
+        result.headers[std::string(field.name_string())] = std::string(field.value());
     return result;
 }
 
@@ -66,7 +71,8 @@ void TestPeer::postAndHangUp(const std::string& target, const std::string& body)
     tcp::socket socket(context);
     beast::error_code error;
     socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), error);
-    if (error) return;
+    if (error)
+        return;
     http::write(socket, buildRequest("POST", target, body, {{"X-Kestrine-Token", token_}}), error);
     socket.close(error);
 }

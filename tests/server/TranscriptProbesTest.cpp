@@ -20,8 +20,14 @@ std::string user(const std::string& contentJson) {
 std::string assistant(const std::string& contentJson) {
     return R"({"type":"assistant","message":{"role":"assistant","content":)" + contentJson + "}}\n";
 }
-std::string text(const std::string& t) { return R"({"type":"text","text":")" + t + "\"}"; }
-const std::string noise = R"({"type":"progress","data":{}})" "\n" R"({"type":"file-history-snapshot"})" "\n" "not json\n\n";
+std::string text(const std::string& t) {
+    return R"({"type":"text","text":")" + t + "\"}";
+}
+const std::string noise = R"({"type":"progress","data":{}})"
+                          "\n"
+                          R"({"type":"file-history-snapshot"})"
+                          "\n"
+                          "not json\n\n";
 
 struct ProbeCase {
     const char* name;
@@ -32,7 +38,9 @@ struct ProbeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ProbeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TranscriptProbesTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -79,21 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
                   user(R"("fix it")") + assistant("[" + text("Running") + "]") +
                       user(R"([{"type":"tool_result","content":"ok"}])") + noise,
                   "fix it", "Running", false},
-        ProbeCase{"InterruptionMarkerPassedOver",
-                  user("[" + text("real prompt") + "]") + user("[" + text("[Request interrupted by user]") + "]"),
-                  "real prompt", "", false},
+        ProbeCase{
+            "InterruptionMarkerPassedOver",
+            user("[" + text("real prompt") + "]") + user("[" + text("[Request interrupted by user]") + "]"),
+            "real prompt", "", false},
         ProbeCase{"StringContentTrimmed", user(R"("  \n word \n ")"), "word", "", false},
-        ProbeCase{"TextsJoinedWithLineFeed", assistant("[" + text("one") + "," + text("two") + "]"), std::nullopt,
-                  "one\ntwo", false},
+        ProbeCase{"TextsJoinedWithLineFeed", assistant("[" + text("one") + "," + text("two") + "]"),
+                  std::nullopt, "one\ntwo", false},
         ProbeCase{"ToolOnlyReplyPassedOverForText",
                   assistant("[" + text("Earlier words") + "]") +
                       assistant(R"([{"type":"tool_use","name":"Read","input":{}}])"),
                   std::nullopt, "Earlier words", false},
         ProbeCase{"AskUserQuestionIsPendingWhateverTheText",
-                  assistant("[" + text("Let me ask.") + R"(,{"type":"tool_use","name":"AskUserQuestion","input":{}}])"),
+                  assistant("[" + text("Let me ask.") +
+                            R"(,{"type":"tool_use","name":"AskUserQuestion","input":{}}])"),
                   std::nullopt, "Let me ask.", true},
-        ProbeCase{"QuestionWithTrailingSpaces", assistant("[" + text("Shall I go on?   ") + "]"), std::nullopt,
-                  "Shall I go on?", true},
+        ProbeCase{"QuestionWithTrailingSpaces", assistant("[" + text("Shall I go on?   ") + "]"),
+                  std::nullopt, "Shall I go on?", true},
         ProbeCase{"OnlyTheLastTextItemCounts", assistant("[" + text("Really?") + "," + text("Done.") + "]"),
                   std::nullopt, "Really?\nDone.", false},
         ProbeCase{"UserRecordsAfterTheQuestionDoNotMatter",
@@ -102,9 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"LatestAssistantWithoutArrayContentDecidesFalse",
                   assistant("[" + text("Which?") + "]") + assistant(R"("plain string?")"), std::nullopt,
                   "plain string?", false},
-        ProbeCase{"InvalidUtf8LineSkipped", assistant("[" + text("Good?") + "]") + "{\"type\":\"assistant\xff\"}\n",
-                  std::nullopt, "Good?", true},
-        ProbeCase{"NoTrailingLineFeed", "{\"type\":\"user\",\"message\":{\"content\":\"last\"}}", "last", "", false}),
+        ProbeCase{"InvalidUtf8LineSkipped",
+                  assistant("[" + text("Good?") + "]") + "{\"type\":\"assistant\xff\"}\n", std::nullopt,
+                  "Good?", true},
+        ProbeCase{"NoTrailingLineFeed", "{\"type\":\"user\",\"message\":{\"content\":\"last\"}}", "last", "",
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TranscriptProbes, MissingFilesAndEmptyPathsGiveEmptyAnswers) {
@@ -138,7 +150,8 @@ TEST(TranscriptIndex, ARealSessionWrittenRecordByRecordIsAnsweredAsAWholeRead) {
     test::TempHome home;
     std::ifstream fixture(std::string(KESTRINE_TRANSCRIPT_FIXTURES) + "/plan-session-2.1.347.jsonl");
     std::vector<std::string> lines;
-    for (std::string line; std::getline(fixture, line);) lines.push_back(line + "\n");
+    for (std::string line; std::getline(fixture, line);)
+        lines.push_back(line + "\n");
     ASSERT_GT(lines.size(), 10u);
     const std::string path = home.write("t.jsonl", "").string();
     TranscriptIndex index;
@@ -151,7 +164,8 @@ TEST(TranscriptIndex, ARealSessionWrittenRecordByRecordIsAnsweredAsAWholeRead) {
 
 TEST(TranscriptIndex, ALaterQuestionReadsOnlyTheBytesAppendedSinceTheLastOne) {
     test::TempHome home;
-    const std::string path = home.write("t.jsonl", user(R"("first")") + assistant("[" + text("Which?") + "]")).string();
+    const std::string path =
+        home.write("t.jsonl", user(R"("first")") + assistant("[" + text("Which?") + "]")).string();
     TranscriptIndex index;
     ASSERT_EQ(index.summary(path).lastUserPrompt, "first");
     // The bytes already read are overwritten in place (same size, ending in a line feed): a reader
@@ -161,7 +175,8 @@ TEST(TranscriptIndex, ALaterQuestionReadsOnlyTheBytesAppendedSinceTheLastOne) {
         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
         file << std::string(size - 1, ' ') << '\n';
     }
-    append(path, R"({"type":"progress"})" "\n");
+    append(path, R"({"type":"progress"})"
+                 "\n");
     const TranscriptSummary summary = index.summary(path);
     EXPECT_EQ(summary.lastUserPrompt, "first");
     EXPECT_EQ(summary.lastAssistantMessage, "Which?");
@@ -171,7 +186,8 @@ TEST(TranscriptIndex, ALaterQuestionReadsOnlyTheBytesAppendedSinceTheLastOne) {
 
 TEST(TranscriptIndex, AFileTruncatedShrunkOrReplacedIsReadAnew) {
     test::TempHome home;
-    const std::string long1 = user(R"("a long first prompt, long enough to be cut")") + assistant("[" + text("Sure?") + "]");
+    const std::string long1 =
+        user(R"("a long first prompt, long enough to be cut")") + assistant("[" + text("Sure?") + "]");
     struct Change {
         const char* name;
         std::function<void(const std::string& path)> apply;
@@ -179,15 +195,19 @@ TEST(TranscriptIndex, AFileTruncatedShrunkOrReplacedIsReadAnew) {
     const std::vector<Change> changes = {
         {"truncated to nothing", [](const std::string& path) { std::ofstream(path, std::ios::trunc); }},
         {"truncated and rewritten longer in place",
-         [&](const std::string& path) { std::ofstream(path, std::ios::trunc) << user(R"("x")") + long1 + user(R"("y")"); }},
-        {"shrunk to a shorter transcript", [](const std::string& path) {
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::trunc) << user(R"("x")") + long1 + user(R"("y")");
+         }},
+        {"shrunk to a shorter transcript",
+         [](const std::string& path) {
              std::filesystem::resize_file(path, 0);
              append(path, user(R"("short")"));
          }},
         {"replaced by another file (new inode) of the same size",
          [&](const std::string& path) {
              const std::string other = path + ".new";
-             std::string replacement = user(R"("b long other prompt, long enough to be cut")") + assistant("[" + text("Done.") + "]");
+             std::string replacement = user(R"("b long other prompt, long enough to be cut")") +
+                                       assistant("[" + text("Done.") + "]");
              std::ofstream(other) << replacement;
              std::filesystem::rename(other, path);
          }},
@@ -223,7 +243,9 @@ TEST(TranscriptIndex, FilesBeyondItsCapacityAreForgottenAndStillAnsweredRight) {
     TranscriptIndex index(2);
     std::vector<std::string> paths;
     for (int n = 0; n < 5; ++n)
-        paths.push_back(home.write("t" + std::to_string(n) + ".jsonl", user("\"prompt " + std::to_string(n) + "\"")).string());
+        paths.push_back(
+            home.write("t" + std::to_string(n) + ".jsonl", user("\"prompt " + std::to_string(n) + "\""))
+                .string());
     for (int round = 0; round < 2; ++round) {
         for (const std::string& path : paths) {
             append(path, assistant("[" + text("reply " + std::to_string(round)) + "]"));
@@ -244,7 +266,8 @@ TEST(TranscriptProbes, GenericPhrasesAreBlankedInAnyLetterCase) {
         {"Build finished: 3 warnings", "Build finished: 3 warnings"},
         {"", ""},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(TranscriptProbes::filterGenericMessage(input), expected) << input;
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(TranscriptProbes::filterGenericMessage(input), expected) << input;
 }
 
 }  // namespace

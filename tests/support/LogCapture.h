@@ -26,7 +26,8 @@ public:
     bool contains(const std::string& text) const {
         std::lock_guard lock(mutex_);
         for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
+            if (line.find(text) != std::string::npos)
+                return true;
         }
         return false;
     }

@@ -24,7 +24,8 @@ TimePoint ManualMainQueue::now() const {
 
 bool ManualMainQueue::takeReady(Task* task) {
     std::lock_guard lock(mutex_);
-    if (ready_.empty()) return false;
+    if (ready_.empty())
+        return false;
     *task = std::move(ready_.front());
     ready_.pop_front();
     return true;
@@ -52,7 +53,8 @@ void ManualMainQueue::advance(std::chrono::milliseconds by) {
         {
             std::lock_guard lock(mutex_);
             auto it = delayed_.begin();
-            if (it == delayed_.end() || it->first > target) break;
+            if (it == delayed_.end() || it->first > target)
+                break;
             now_ = it->first;
             task = std::move(it->second);
             delayed_.erase(it);
@@ -68,7 +70,8 @@ bool ManualMainQueue::runUntil(const std::function<bool()>& done, std::chrono::m
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         runPending();
-        if (done()) return true;
+        if (done())
+            return true;
         if (std::chrono::steady_clock::now() >= deadline) {
             runPending();
             return done();

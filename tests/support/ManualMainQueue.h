@@ -27,7 +27,8 @@ public:
     void advance(std::chrono::milliseconds by);
     // Runs ready tasks as they arrive from other threads until `done` holds or `limit` of real time
     // passes; returns whether `done` held.
-    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     std::size_t delayedCount() const;
 

@@ -12,7 +12,8 @@ namespace {
 void save(const char* name, std::string* value, bool* had) {
     const char* current = std::getenv(name);
     *had = current != nullptr;
-    if (current) *value = current;
+    if (current)
+        *value = current;
 }
 
 void restore(const char* name, const std::string& value, bool had) {
@@ -27,7 +28,8 @@ void restore(const char* name, const std::string& value, bool had) {
 
 TempHome::TempHome() {
     std::string pattern = (fs::temp_directory_path() / "kestrine-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     save("HOME", &savedHome_, &hadHome_);
     save("XDG_CONFIG_HOME", &savedConfig_, &hadConfig_);
@@ -43,9 +45,10 @@ TempHome::~TempHome() {
     restore("XDG_STATE_HOME", savedState_, hadState_);
     std::error_code ec;
     // Tests may leave read-only folders behind; make them writable so that everything goes.
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);

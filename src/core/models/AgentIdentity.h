@@ -10,15 +10,15 @@ namespace kestrine {
 // checked for its shape before it was kept; a missing one was absent or did not pass.
 struct AgentIdentity {
     int pid = 0;
-    std::optional<std::string> tty;             // "/dev/pts/3"
-    std::optional<std::string> tmuxSocket;      // the server socket named by TMUX
-    std::optional<std::string> tmuxPane;        // TMUX_PANE, "%3"
-    std::optional<std::string> kittyWindowId;   // KITTY_WINDOW_ID
-    std::optional<std::string> kittyListenOn;   // KITTY_LISTEN_ON, "unix:/path" or "unix:@name"
-    std::optional<std::string> weztermPane;     // WEZTERM_PANE
-    std::optional<std::string> weztermSocket;   // WEZTERM_UNIX_SOCKET
-    std::optional<std::string> windowId;        // WINDOWID (X11)
-    std::optional<std::string> termProgram;     // TERM_PROGRAM
+    std::optional<std::string> tty;            // "/dev/pts/3"
+    std::optional<std::string> tmuxSocket;     // the server socket named by TMUX
+    std::optional<std::string> tmuxPane;       // TMUX_PANE, "%3"
+    std::optional<std::string> kittyWindowId;  // KITTY_WINDOW_ID
+    std::optional<std::string> kittyListenOn;  // KITTY_LISTEN_ON, "unix:/path" or "unix:@name"
+    std::optional<std::string> weztermPane;    // WEZTERM_PANE
+    std::optional<std::string> weztermSocket;  // WEZTERM_UNIX_SOCKET
+    std::optional<std::string> windowId;       // WINDOWID (X11)
+    std::optional<std::string> termProgram;    // TERM_PROGRAM
 
     bool operator==(const AgentIdentity&) const = default;
     // One line for the log: "pid 812, /dev/pts/3, tmux pane %3".

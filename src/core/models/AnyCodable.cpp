@@ -15,7 +15,8 @@ constexpr int maximumDepth = 512;
 
 // Returns false when a number fits no kind, or the value nests deeper than we convert.
 bool convert(const json& raw, json& out, int depth = 0) {
-    if (depth > maximumDepth) return false;
+    if (depth > maximumDepth)
+        return false;
     switch (raw.type()) {
         case json::value_t::string:
         case json::value_t::boolean:
@@ -33,7 +34,8 @@ bool convert(const json& raw, json& out, int depth = 0) {
         }
         case json::value_t::number_float: {
             const double value = raw.get<double>();
-            if (!std::isfinite(value)) return false;
+            if (!std::isfinite(value))
+                return false;
             // A whole number that fits is an integer, whatever its spelling (3.0, 1e3). At both ends
             // the double cannot tell: -2^63 is also what -9223372036854775809 rounds to, and 2^63 what
             // 9223372036854775807.0 rounds to, so these two stay doubles. (The integer literal
@@ -51,7 +53,8 @@ bool convert(const json& raw, json& out, int depth = 0) {
             out = json::array();
             for (const auto& element : raw) {
                 json converted;
-                if (!convert(element, converted, depth + 1)) return false;
+                if (!convert(element, converted, depth + 1))
+                    return false;
                 out.push_back(std::move(converted));
             }
             return true;
@@ -60,7 +63,8 @@ bool convert(const json& raw, json& out, int depth = 0) {
             out = json::object();
             for (const auto& [key, member] : raw.items()) {
                 json converted;
-                if (!convert(member, converted, depth + 1)) return false;
+                if (!convert(member, converted, depth + 1))
+                    return false;
                 out[key] = std::move(converted);
             }
             return true;
@@ -78,7 +82,8 @@ bool convert(const json& raw, json& out, int depth = 0) {
 std::optional<AnyCodable> AnyCodable::decode(const json& raw, std::string* error) {
     json converted;
     if (!convert(raw, converted)) {
-        if (error) *error = "Unsupported type";
+        if (error)
+            *error = "Unsupported type";
         return std::nullopt;
     }
     return AnyCodable(std::move(converted));

@@ -11,21 +11,25 @@ struct DecodeError {
 
 std::optional<std::string> optionalText(const json& body, const char* key) {
     const auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw DecodeError{std::string("Expected text for \"") + key + "\""};
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw DecodeError{std::string("Expected text for \"") + key + "\""};
     return it->get<std::string>();
 }
 
 std::string requiredText(const json& body, const char* key) {
     auto value = optionalText(body, key);
-    if (!value) throw DecodeError{std::string("Missing \"") + key + "\""};
+    if (!value)
+        throw DecodeError{std::string("Missing \"") + key + "\""};
     return *value;
 }
 
 AnyCodable decodeValue(const json& raw) {
     std::string error;
     auto value = AnyCodable::decode(raw, &error);
-    if (!value) throw DecodeError{error};
+    if (!value)
+        throw DecodeError{error};
     return *value;
 }
 
@@ -34,7 +38,8 @@ AnyCodable decodeValue(const json& raw) {
 std::optional<HookInput> HookInput::decode(std::string_view bytes, std::string* error) {
     try {
         const json body = json::parse(bytes.begin(), bytes.end());
-        if (!body.is_object()) throw DecodeError{"The body is not a JSON object"};
+        if (!body.is_object())
+            throw DecodeError{"The body is not a JSON object"};
 
         HookInput input;
         input.sessionId = requiredText(body, "session_id");
@@ -53,23 +58,29 @@ std::optional<HookInput> HookInput::decode(std::string_view bytes, std::string* 
         input.lastAssistantMessage = optionalText(body, "last_assistant_message");
 
         if (const auto it = body.find("tool_input"); it != body.end() && !it->is_null()) {
-            if (!it->is_object()) throw DecodeError{"Expected an object for \"tool_input\""};
+            if (!it->is_object())
+                throw DecodeError{"Expected an object for \"tool_input\""};
             std::map<std::string, AnyCodable> map;
-            for (const auto& [key, member] : it->items()) map.emplace(key, decodeValue(member));
+            for (const auto& [key, member] : it->items())
+                map.emplace(key, decodeValue(member));
             input.toolInput = std::move(map);
         }
         if (const auto it = body.find("permission_suggestions"); it != body.end() && !it->is_null()) {
-            if (!it->is_array()) throw DecodeError{"Expected an array for \"permission_suggestions\""};
+            if (!it->is_array())
+                throw DecodeError{"Expected an array for \"permission_suggestions\""};
             std::vector<AnyCodable> suggestions;
-            for (const auto& element : *it) suggestions.push_back(decodeValue(element));
+            for (const auto& element : *it)
+                suggestions.push_back(decodeValue(element));
             input.permissionSuggestions = std::move(suggestions);
         }
         return input;
     } catch (const DecodeError& failure) {
-        if (error) *error = failure.message;
+        if (error)
+            *error = failure.message;
     } catch (const json::exception& failure) {
         // Includes numbers beyond any double, which the parser refuses.
-        if (error) *error = failure.what();
+        if (error)
+            *error = failure.what();
     }
     return std::nullopt;
 }

@@ -5,7 +5,8 @@
 namespace kestrine {
 namespace {
 
-constexpr const char* decisionPrefix = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":")";
+constexpr const char* decisionPrefix =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":")";
 constexpr const char* decisionSuffix = R"("}}})";
 constexpr const char* denialPrefix =
     R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny","message":)";
@@ -38,18 +39,20 @@ HookResponse HookResponse::permissionDecisionWithInput(const nlohmann::json& upd
     return HookResponse{std::string(withInputPrefix) + input + withInputSuffix};
 }
 
-HookResponse HookResponse::permissionDecisionAlways(const std::optional<std::vector<AnyCodable>>& permissionSuggestions,
-                                                    const std::string& toolName) {
+HookResponse HookResponse::permissionDecisionAlways(
+    const std::optional<std::vector<AnyCodable>>& permissionSuggestions, const std::string& toolName) {
     if (permissionSuggestions && !permissionSuggestions->empty()) {
         nlohmann::json array = nlohmann::json::array();
-        for (const auto& suggestion : *permissionSuggestions) array.push_back(suggestion.value());
+        for (const auto& suggestion : *permissionSuggestions)
+            array.push_back(suggestion.value());
         try {
             return HookResponse{std::string(alwaysPrefix) + array.dump() + alwaysSuffix};
         } catch (const nlohmann::json::exception&) {
             Log::line("[HookResponse] WARNING: permissionSuggestions serialization failed, falling back");
         }
     }
-    const std::string quotedTool = nlohmann::json(toolName).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string quotedTool =
+        nlohmann::json(toolName).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return HookResponse{std::string(fallbackPrefix) + quotedTool + fallbackSuffix};
 }
 

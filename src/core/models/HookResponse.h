@@ -29,8 +29,8 @@ struct HookResponse {
 
     // Allow, and remember: the suggestions go back unchanged as "updatedPermissions"; without them, a
     // rule that always allows the tool.
-    static HookResponse permissionDecisionAlways(const std::optional<std::vector<AnyCodable>>& permissionSuggestions,
-                                                 const std::string& toolName);
+    static HookResponse permissionDecisionAlways(
+        const std::optional<std::vector<AnyCodable>>& permissionSuggestions, const std::string& toolName);
 };
 
 }  // namespace kestrine

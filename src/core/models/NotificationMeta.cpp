@@ -7,14 +7,16 @@ const std::map<std::string, NotificationMeta>& NotificationMeta::allTypes() {
         {"permission_prompt",
          {"Permission Prompt", "lock.shield.fill", "lock.shield", "blue", "Needs permission", false, false}},
         {"idle_prompt",
-         {"Waiting for Input", "questionmark.circle.fill", "questionmark.circle", "blue", "Waiting for your input",
-          false, false}},
+         {"Waiting for Input", "questionmark.circle.fill", "questionmark.circle", "blue",
+          "Waiting for your input", false, false}},
         {"elicitation_dialog",
          {"Question", "text.bubble.fill", "text.bubble", "blue", "Has a question for you", false, false}},
-        {"stop", {"Task Completed", "checkmark.circle.fill", "checkmark.circle", "green", "Task completed", true, true}},
-        {"tool_error",
-         {"Tool Error", "exclamationmark.triangle.fill", "exclamationmark.triangle", "orange", "Tool failed", true,
+        {"stop",
+         {"Task Completed", "checkmark.circle.fill", "checkmark.circle", "green", "Task completed", true,
           true}},
+        {"tool_error",
+         {"Tool Error", "exclamationmark.triangle.fill", "exclamationmark.triangle", "orange", "Tool failed",
+          true, true}},
         {"session_end",
          {"Session Ended", "xmark.circle.fill", "xmark.circle", "secondary", "Session ended", true, true}},
     };
@@ -22,7 +24,8 @@ const std::map<std::string, NotificationMeta>& NotificationMeta::allTypes() {
 }
 
 const NotificationMeta& NotificationMeta::fallback() {
-    static const NotificationMeta meta{"Notification", "bell.fill", "bell", "blue", "Notification", false, false};
+    static const NotificationMeta meta{"Notification", "bell.fill", "bell", "blue",
+                                       "Notification", false,       false};
     return meta;
 }
 

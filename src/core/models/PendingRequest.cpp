@@ -7,8 +7,8 @@ namespace kestrine {
 
 PendingRequest::PendingRequest(std::string id, std::string sessionId, std::string cwd, std::string toolName,
                                std::map<std::string, AnyCodable> toolInput, std::string transcriptPath,
-                               std::optional<std::vector<AnyCodable>> permissionSuggestions, TimePoint createdAt,
-                               Continuation continuation)
+                               std::optional<std::vector<AnyCodable>> permissionSuggestions,
+                               TimePoint createdAt, Continuation continuation)
     : id(std::move(id)),
       sessionId(std::move(sessionId)),
       cwd(std::move(cwd)),
@@ -20,7 +20,8 @@ PendingRequest::PendingRequest(std::string id, std::string sessionId, std::strin
       continuation_(std::move(continuation)) {}
 
 void PendingRequest::respond(PermissionBehavior behavior) {
-    if (hasResponded_) return;
+    if (hasResponded_)
+        return;
     hasResponded_ = true;
 
     HookResponse answer;
@@ -28,10 +29,12 @@ void PendingRequest::respond(PermissionBehavior behavior) {
         std::string dump = "nil";
         if (permissionSuggestions) {
             nlohmann::json array = nlohmann::json::array();
-            for (const auto& suggestion : *permissionSuggestions) array.push_back(suggestion.value());
+            for (const auto& suggestion : *permissionSuggestions)
+                array.push_back(suggestion.value());
             dump = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
-        Log::line("[PendingRequest] Always clicked — permissionSuggestions: " + dump + ", toolName: " + toolName);
+        Log::line("[PendingRequest] Always clicked — permissionSuggestions: " + dump +
+                  ", toolName: " + toolName);
         answer = HookResponse::permissionDecisionAlways(permissionSuggestions, toolName);
     } else {
         answer = HookResponse::permissionDecision(behavior);
@@ -40,13 +43,15 @@ void PendingRequest::respond(PermissionBehavior behavior) {
 }
 
 void PendingRequest::respondDenying(const std::string& message) {
-    if (hasResponded_) return;
+    if (hasResponded_)
+        return;
     hasResponded_ = true;
     send(HookResponse::permissionDenial(message));
 }
 
 void PendingRequest::respondWithInput(const nlohmann::json& updatedInput) {
-    if (hasResponded_) return;
+    if (hasResponded_)
+        return;
     hasResponded_ = true;
     send(HookResponse::permissionDecisionWithInput(updatedInput));
 }
@@ -57,9 +62,12 @@ void PendingRequest::send(const HookResponse& answer) {
     // One-shot: release the waiting exchange's resources as soon as it has its answer.
     Continuation continuation = std::move(continuation_);
     continuation_ = nullptr;
-    if (continuation) continuation(answer);
+    if (continuation)
+        continuation(answer);
 }
 
-std::string PendingRequest::projectName(const RequestStore& store) const { return store.projectName(sessionId, cwd); }
+std::string PendingRequest::projectName(const RequestStore& store) const {
+    return store.projectName(sessionId, cwd);
+}
 
 }  // namespace kestrine

@@ -8,8 +8,10 @@ namespace kestrine {
 
 PanelLists PanelLists::of(const RequestStore& store) {
     PanelLists lists;
-    for (const auto& request : store.pendingRequests()) lists.requestIds.push_back(request->id);
-    for (const auto& entry : store.notifications()) lists.notificationIds.push_back(entry.id);
+    for (const auto& request : store.pendingRequests())
+        lists.requestIds.push_back(request->id);
+    for (const auto& entry : store.notifications())
+        lists.notificationIds.push_back(entry.id);
     return lists;
 }
 
@@ -30,14 +32,18 @@ void PanelSelection::autoSelectLatest(const PanelLists& lists) {
 }
 
 void PanelSelection::autoSelectIfNone(const PanelLists& lists) {
-    if (!selected_) autoSelectLatest(lists);
+    if (!selected_)
+        autoSelectLatest(lists);
 }
 
-void PanelSelection::contentShown(const PanelLists& lists) { autoSelectLatest(lists); }
+void PanelSelection::contentShown(const PanelLists& lists) {
+    autoSelectLatest(lists);
+}
 
 void PanelSelection::select(std::optional<SidebarItem> item, const PanelLists& lists) {
     selected_ = std::move(item);
-    if (!selected_) autoSelectLatest(lists);
+    if (!selected_)
+        autoSelectLatest(lists);
 }
 
 void PanelSelection::listsChanged(const PanelLists& before, const PanelLists& now) {
@@ -45,17 +51,21 @@ void PanelSelection::listsChanged(const PanelLists& before, const PanelLists& no
     // notification count, then the id lists.
     const auto countReaction = [&](std::size_t old, std::size_t current, const std::vector<std::string>& ids,
                                    SidebarItem::Kind kind) {
-        if (old == current) return;
+        if (old == current)
+            return;
         if (current > old) {
-            if (!selectionIsValid(now)) selected_ = SidebarItem{kind, ids.back()};
+            if (!selectionIsValid(now))
+                selected_ = SidebarItem{kind, ids.back()};
         } else {
             autoSelectIfNone(now);
         }
     };
-    countReaction(before.requestIds.size(), now.requestIds.size(), now.requestIds, SidebarItem::Kind::request);
+    countReaction(before.requestIds.size(), now.requestIds.size(), now.requestIds,
+                  SidebarItem::Kind::request);
     countReaction(before.notificationIds.size(), now.notificationIds.size(), now.notificationIds,
                   SidebarItem::Kind::notification);
-    if (before != now && selected_ && !selectionIsValid(now)) autoSelectLatest(now);
+    if (before != now && selected_ && !selectionIsValid(now))
+        autoSelectLatest(now);
 }
 
 }  // namespace kestrine

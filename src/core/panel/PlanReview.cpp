@@ -5,7 +5,8 @@ namespace kestrine {
 std::string PlanReview::planText(const ToolInput& toolInput) {
     for (const char* key : {"plan", "content"}) {
         const auto it = toolInput.find(key);
-        if (it != toolInput.end()) return it->second.description();
+        if (it != toolInput.end())
+            return it->second.description();
     }
     return {};
 }

@@ -21,7 +21,8 @@ void QuestionForm::setQuestions(std::vector<ParsedQuestion> questions) {
     std::map<std::string, std::set<std::int64_t>> kept;
     for (const auto& question : questions_) {
         const auto it = selections_.find(question.id);
-        if (it != selections_.end()) kept.insert(*it);
+        if (it != selections_.end())
+            kept.insert(*it);
     }
     selections_ = std::move(kept);
 }
@@ -30,7 +31,8 @@ const QuestionOption* QuestionForm::freeTextOption(const ParsedQuestion& questio
     for (const auto& option : question.options) {
         const std::string label = Text::asciiLowercased(option.label);
         for (const char* word : {"type something", "something else", "other"})
-            if (label.find(word) != std::string::npos) return &option;
+            if (label.find(word) != std::string::npos)
+                return &option;
     }
     return nullptr;
 }
@@ -41,19 +43,23 @@ bool QuestionForm::hasFreeTextOption() const {
 }
 
 bool QuestionForm::isSelected(std::size_t questionIndex, const QuestionOption& option) const {
-    if (questionIndex >= questions_.size()) return false;
+    if (questionIndex >= questions_.size())
+        return false;
     const ParsedQuestion& question = questions_[questionIndex];
-    if (freeTextExpanded_ && isFreeText(question, option)) return true;
+    if (freeTextExpanded_ && isFreeText(question, option))
+        return true;
     const auto it = selections_.find(question.id);
     return it != selections_.end() && it->second.count(option.index) > 0;
 }
 
 bool QuestionForm::isRowHidden(std::size_t questionIndex, const QuestionOption& option) const {
-    return freeTextExpanded_ && questionIndex < questions_.size() && isFreeText(questions_[questionIndex], option);
+    return freeTextExpanded_ && questionIndex < questions_.size() &&
+           isFreeText(questions_[questionIndex], option);
 }
 
 std::optional<std::string> QuestionForm::click(std::size_t questionIndex, const QuestionOption& option) {
-    if (questionIndex >= questions_.size()) return std::nullopt;
+    if (questionIndex >= questions_.size())
+        return std::nullopt;
     const ParsedQuestion& question = questions_[questionIndex];
     if (isFreeText(question, option)) {
         freeTextExpanded_ = true;
@@ -63,11 +69,13 @@ std::optional<std::string> QuestionForm::click(std::size_t questionIndex, const 
     freeTextExpanded_ = false;
     auto& chosen = selections_[question.id];
     if (question.multiSelect) {
-        if (!chosen.erase(option.index)) chosen.insert(option.index);
+        if (!chosen.erase(option.index))
+            chosen.insert(option.index);
         return std::nullopt;
     }
     chosen = {option.index};
-    if (questions_.size() == 1) return std::to_string(option.index);
+    if (questions_.size() == 1)
+        return std::to_string(option.index);
     return std::nullopt;
 }
 
@@ -85,12 +93,15 @@ bool QuestionForm::canSubmit() const {
 std::string QuestionForm::submitText() const {
     std::string text;
     for (std::size_t i = 0; i < questions_.size(); ++i) {
-        if (i > 0) text += '\n';
+        if (i > 0)
+            text += '\n';
         const auto it = selections_.find(questions_[i].id);
-        if (it == selections_.end()) continue;
+        if (it == selections_.end())
+            continue;
         bool first = true;
         for (const std::int64_t index : it->second) {  // a std::set iterates in ascending order
-            if (!first) text += ',';
+            if (!first)
+                text += ',';
             text += std::to_string(index);
             first = false;
         }
@@ -102,11 +113,14 @@ std::map<std::string, std::string> QuestionForm::answers() const {
     std::map<std::string, std::string> result;
     for (const auto& question : questions_) {
         const auto chosen = selections_.find(question.id);
-        if (chosen == selections_.end() || chosen->second.empty()) continue;
+        if (chosen == selections_.end() || chosen->second.empty())
+            continue;
         std::string labels;
         for (const auto& option : question.options) {
-            if (!chosen->second.count(option.index)) continue;
-            if (!labels.empty()) labels += ", ";
+            if (!chosen->second.count(option.index))
+                continue;
+            if (!labels.empty())
+                labels += ", ";
             labels += option.label;
         }
         result[question.question] = labels;
@@ -117,13 +131,16 @@ std::map<std::string, std::string> QuestionForm::answers() const {
 std::map<std::string, std::string> QuestionForm::answersWithText(const std::string& text) const {
     std::map<std::string, std::string> result = answers();
     const std::size_t target = freeTextExpanded_ ? freeTextQuestion_ : 0;
-    if (target < questions_.size()) result[questions_[target].question] = text;
+    if (target < questions_.size())
+        result[questions_[target].question] = text;
     return result;
 }
 
 QuestionForm::Field QuestionForm::field() const {
-    if (freeTextExpanded_) return Field::freeText;
-    if (questions_.size() == 1 && !hasFreeTextOption() && !questions_.front().multiSelect) return Field::customResponse;
+    if (freeTextExpanded_)
+        return Field::freeText;
+    if (questions_.size() == 1 && !hasFreeTextOption() && !questions_.front().multiSelect)
+        return Field::customResponse;
     return Field::none;
 }
 
@@ -139,7 +156,8 @@ std::string QuestionForm::placeholder(Field field) {
     return {};
 }
 
-QuestionForm::FreeTextAnswer QuestionForm::freeTextAnswer(const std::string& text, const std::string& cwd) const {
+QuestionForm::FreeTextAnswer QuestionForm::freeTextAnswer(const std::string& text,
+                                                          const std::string& cwd) const {
     if (!questions_.empty() && !cwd.empty()) {
         if (const QuestionOption* option = freeTextOption(questions_.front()))
             return {std::to_string(option->index), text};
@@ -147,15 +165,20 @@ QuestionForm::FreeTextAnswer QuestionForm::freeTextAnswer(const std::string& tex
     return {std::nullopt, text};
 }
 
-std::vector<TerminalStep> QuestionForm::pickerSteps() const { return pickerSteps(nullptr); }
+std::vector<TerminalStep> QuestionForm::pickerSteps() const {
+    return pickerSteps(nullptr);
+}
 
-std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string& text) const { return pickerSteps(&text); }
+std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string& text) const {
+    return pickerSteps(&text);
+}
 
 std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string* text) const {
     // A line break would end the field early: the answer goes on one line.
     std::string line;
     if (text) {
-        for (const char c : *text) line += (c == '\n' || c == '\r') ? ' ' : c;
+        for (const char c : *text)
+            line += (c == '\n' || c == '\r') ? ' ' : c;
     }
     const std::size_t textQuestion = freeTextExpanded_ ? freeTextQuestion_ : 0;
     std::vector<TerminalStep> steps;
@@ -176,7 +199,8 @@ std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string* text) con
             continue;
         }
         if (chosen != selections_.end()) {
-            for (const std::int64_t index : chosen->second) steps.push_back(TerminalStep::key(std::to_string(index)));
+            for (const std::int64_t index : chosen->second)
+                steps.push_back(TerminalStep::key(std::to_string(index)));
         }
         if (typed) {
             // The field is the last option; Down leaves it for the next screen, Enter goes there.
@@ -192,7 +216,8 @@ std::vector<TerminalStep> QuestionForm::pickerSteps(const std::string* text) con
     }
     // Several questions end on a screen of their own where Enter submits; a lone multi-select question
     // left with Right ends on its own submit line.
-    if (questions_.size() > 1 || (questions_.size() == 1 && !lastLeftByEnter)) steps.push_back(TerminalStep::key("Enter"));
+    if (questions_.size() > 1 || (questions_.size() == 1 && !lastLeftByEnter))
+        steps.push_back(TerminalStep::key("Enter"));
     return steps;
 }
 

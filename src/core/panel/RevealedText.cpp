@@ -7,20 +7,24 @@ namespace {
 
 // Length of the UTF-8 sequence that starts with `lead`, or 0 for a byte that cannot start one.
 std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
     return 0;
 }
 
 }  // namespace
 
 bool RevealedText::isHiddenFormatCharacter(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E)     // embeddings and overrides
-           || (c >= 0x2066 && c <= 0x2069)  // isolates
-           || c == 0x200E || c == 0x200F || c == 0x061C  // direction marks
-           || (c >= 0x200B && c <= 0x200D)  // zero-width space, non-joiner, joiner
+    return (c >= 0x202A && c <= 0x202E)                   // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x2069)                // isolates
+           || c == 0x200E || c == 0x200F || c == 0x061C   // direction marks
+           || (c >= 0x200B && c <= 0x200D)                // zero-width space, non-joiner, joiner
            || c == 0x2060 || c == 0xFEFF || c == 0x180E;  // word joiner, zero-width no-break space
 }
 

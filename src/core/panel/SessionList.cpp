@@ -9,7 +9,8 @@ namespace kestrine {
 std::vector<SessionInfo> SessionList::sortedByLastSeen(const std::map<std::string, SessionInfo>& sessions) {
     std::vector<SessionInfo> sorted;
     sorted.reserve(sessions.size());
-    for (const auto& [id, session] : sessions) sorted.push_back(session);
+    for (const auto& [id, session] : sessions)
+        sorted.push_back(session);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const SessionInfo& a, const SessionInfo& b) { return a.lastSeen > b.lastSeen; });
     return sorted;
@@ -20,11 +21,14 @@ std::string SessionList::title(const SessionInfo& session) {
 }
 
 SessionList::Subtitle SessionList::subtitle(const SessionInfo& session) {
-    if (session.lastPrompt) return {*session.lastPrompt, false};
-    if (session.customName) return {lastPathComponent(session.cwd), false};
+    if (session.lastPrompt)
+        return {*session.lastPrompt, false};
+    if (session.customName)
+        return {lastPathComponent(session.cwd), false};
     // Session ids are ASCII UUIDs; a cut inside a multi-byte character is still avoided.
     std::size_t cut = std::min<std::size_t>(8, session.id.size());
-    while (cut < session.id.size() && (static_cast<unsigned char>(session.id[cut]) & 0xC0) == 0x80) ++cut;
+    while (cut < session.id.size() && (static_cast<unsigned char>(session.id[cut]) & 0xC0) == 0x80)
+        ++cut;
     return {session.id.substr(0, cut) + "...", true};
 }
 
@@ -39,10 +43,13 @@ void SessionList::startRenaming(const SessionInfo& session) {
 }
 
 void SessionList::commitRename(RequestStore& store) {
-    if (renamingSessionId_) store.renameSession(*renamingSessionId_, renameText_);
+    if (renamingSessionId_)
+        store.renameSession(*renamingSessionId_, renameText_);
     renamingSessionId_.reset();
 }
 
-void SessionList::cancelRenaming() { renamingSessionId_.reset(); }
+void SessionList::cancelRenaming() {
+    renamingSessionId_.reset();
+}
 
 }  // namespace kestrine

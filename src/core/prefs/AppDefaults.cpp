@@ -23,7 +23,9 @@ AppDefaults& AppDefaults::shared() {
     return defaults;
 }
 
-fs::path AppDefaults::defaultPath() { return Paths::configDir() / "preferences.json"; }
+fs::path AppDefaults::defaultPath() {
+    return Paths::configDir() / "preferences.json";
+}
 
 void AppDefaults::load() {
     Status error = Status::success();
@@ -41,25 +43,27 @@ void AppDefaults::load() {
         return;
     }
     // Never lose the user's settings silently: keep the damaged file beside the new one.
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     fs::path aside = file_;
     aside += ".corrupt-" + std::to_string(stamp);
     std::error_code ec;
     fs::rename(file_, aside, ec);
     if (ec) {
         readOnly_ = true;
-        Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file and could not be kept aside (" +
-                  ec.message() + "); starting with defaults, changes will not be saved this time");
+        Log::line("[AppDefaults] " + file_.string() +
+                  " is not a valid preferences file and could not be kept aside (" + ec.message() +
+                  "); starting with defaults, changes will not be saved this time");
         return;
     }
-    Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file; kept as " + aside.string() +
-              " and starting with defaults");
+    Log::line("[AppDefaults] " + file_.string() + " is not a valid preferences file; kept as " +
+              aside.string() + " and starting with defaults");
 }
 
 void AppDefaults::save() const {
-    if (readOnly_) return;
+    if (readOnly_)
+        return;
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
     if (Status written = AtomicFile::write(file_, values_.dump(2) + "\n"); !written) {
@@ -68,16 +72,21 @@ void AppDefaults::save() const {
 }
 
 const json* AppDefaults::lookup(const std::string& key) const {
-    if (auto it = values_.find(key); it != values_.end()) return &*it;
-    if (auto it = registered_.find(key); it != registered_.end()) return &*it;
+    if (auto it = values_.find(key); it != values_.end())
+        return &*it;
+    if (auto it = registered_.find(key); it != registered_.end())
+        return &*it;
     return nullptr;
 }
 
 bool AppDefaults::boolValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0;
+    if (!value)
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number())
+        return value->get<double>() != 0;
     return false;
 }
 
@@ -106,19 +115,22 @@ std::int64_t AppDefaults::integerValue(const std::string& key) const {
 
 std::optional<double> AppDefaults::numberValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value || !value->is_number()) return std::nullopt;
+    if (!value || !value->is_number())
+        return std::nullopt;
     return value->get<double>();
 }
 
 std::optional<std::string> AppDefaults::stringValue(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value || !value->is_string()) return std::nullopt;
+    if (!value || !value->is_string())
+        return std::nullopt;
     return value->get<std::string>();
 }
 
 std::optional<std::int64_t> AppDefaults::storedInteger(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value || !value->is_number_integer()) return std::nullopt;
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
     if (value->is_number_unsigned() &&
         value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::nullopt;
@@ -127,14 +139,19 @@ std::optional<std::int64_t> AppDefaults::storedInteger(const std::string& key) c
 
 std::optional<std::uint64_t> AppDefaults::storedUnsigned(const std::string& key) const {
     const json* value = lookup(key);
-    if (!value || !value->is_number_integer()) return std::nullopt;
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    if (value->is_number_unsigned())
+        return value->get<std::uint64_t>();
     const auto number = value->get<std::int64_t>();
-    if (number < 0) return std::nullopt;
+    if (number < 0)
+        return std::nullopt;
     return static_cast<std::uint64_t>(number);
 }
 
-bool AppDefaults::hasValue(const std::string& key) const { return lookup(key) != nullptr; }
+bool AppDefaults::hasValue(const std::string& key) const {
+    return lookup(key) != nullptr;
+}
 
 void AppDefaults::store(const std::string& key, json value) {
     values_[key] = std::move(value);
@@ -142,13 +159,22 @@ void AppDefaults::store(const std::string& key, json value) {
     observers_.notify(key);
 }
 
-void AppDefaults::set(const std::string& key, bool value) { store(key, value); }
-void AppDefaults::set(const std::string& key, std::int64_t value) { store(key, value); }
-void AppDefaults::set(const std::string& key, double value) { store(key, value); }
-void AppDefaults::set(const std::string& key, const std::string& value) { store(key, value); }
+void AppDefaults::set(const std::string& key, bool value) {
+    store(key, value);
+}
+void AppDefaults::set(const std::string& key, std::int64_t value) {
+    store(key, value);
+}
+void AppDefaults::set(const std::string& key, double value) {
+    store(key, value);
+}
+void AppDefaults::set(const std::string& key, const std::string& value) {
+    store(key, value);
+}
 
 void AppDefaults::remove(const std::string& key) {
-    if (values_.erase(key) == 0) return;
+    if (values_.erase(key) == 0)
+        return;
     save();
     observers_.notify(key);
 }
@@ -157,6 +183,8 @@ int AppDefaults::subscribe(std::function<void(const std::string&)> observer) {
     return observers_.add(std::move(observer));
 }
 
-void AppDefaults::unsubscribe(int token) { observers_.remove(token); }
+void AppDefaults::unsubscribe(int token) {
+    observers_.remove(token);
+}
 
 }  // namespace kestrine

@@ -5,7 +5,8 @@
 namespace kestrine {
 
 PanelPlacement::Point PanelPlacement::place(BodyStyleSettings::PanelPosition position, int panelWidth,
-                                            int panelHeight, const Rect& area, const std::optional<Rect>& anchor) {
+                                            int panelHeight, const Rect& area,
+                                            const std::optional<Rect>& anchor) {
     using Position = BodyStyleSettings::PanelPosition;
     // Inside the area as far as the panel's size allows; a panel larger than the area keeps its
     // top left corner on screen.
@@ -21,7 +22,8 @@ PanelPlacement::Point PanelPlacement::place(BodyStyleSettings::PanelPosition pos
         case Position::menuBar:
             break;
     }
-    if (!anchor) return {clampX(area.right() - panelWidth), clampY(area.y)};
+    if (!anchor)
+        return {clampX(area.right() - panelWidth), clampY(area.y)};
     const int centre = anchor->x + anchor->width / 2;
     const bool anchorAbove = anchor->y + anchor->height / 2 < area.y + area.height / 2;
     const int y = anchorAbove ? anchor->bottom() : anchor->y - panelHeight;

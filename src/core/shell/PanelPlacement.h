@@ -26,8 +26,8 @@ public:
     // above it otherwise), centred on it and pulled inside the area; right: against the right edge;
     // left and fullscreen: against the left edge. Always at the bottom of the area when it does
     // not hang from an anchor, and never outside it.
-    static Point place(BodyStyleSettings::PanelPosition position, int panelWidth, int panelHeight, const Rect& area,
-                       const std::optional<Rect>& anchor);
+    static Point place(BodyStyleSettings::PanelPosition position, int panelWidth, int panelHeight,
+                       const Rect& area, const std::optional<Rect>& anchor);
 };
 
 }  // namespace kestrine

@@ -13,8 +13,9 @@ public:
 
     // The names the user can choose for a new request, in the order the settings offer them.
     static const std::vector<std::string>& requestSoundNames() {
-        static const std::vector<std::string> names = {"Purr", "Blow",  "Bottle", "Frog",      "Funk", "Glass", "Hero",
-                                                       "Morse", "Ping", "Pop",    "Sosumi", "Submarine", "Tink"};
+        static const std::vector<std::string> names = {"Purr",   "Blow",      "Bottle", "Frog", "Funk",
+                                                       "Glass",  "Hero",      "Morse",  "Ping", "Pop",
+                                                       "Sosumi", "Submarine", "Tink"};
         return names;
     }
 };

@@ -34,7 +34,8 @@ std::optional<std::string> keepIf(const std::optional<std::string>& value, Check
 AgentIdentityReader::AgentIdentityReader(std::shared_ptr<const ProcessInspector> processes)
     : processes_(std::move(processes)) {}
 
-std::optional<AgentIdentity> AgentIdentityReader::identify(const ProcessInspector::Connection& connection) const {
+std::optional<AgentIdentity> AgentIdentityReader::identify(
+    const ProcessInspector::Connection& connection) const {
     const std::optional<int> pid = processes_->processAtOtherEnd(connection);
     if (!pid)
         return std::nullopt;
@@ -65,7 +66,8 @@ AgentIdentity AgentIdentityReader::fromEnvironment(int pid, std::optional<std::s
         }
     }
 
-    identity.kittyWindowId = keepIf(valueOf(environment, "KITTY_WINDOW_ID"), [](const std::string& v) { return isNumber(v); });
+    identity.kittyWindowId =
+        keepIf(valueOf(environment, "KITTY_WINDOW_ID"), [](const std::string& v) { return isNumber(v); });
     // kitty listens on a socket file or on an abstract socket; a TCP address could be anyone's.
     identity.kittyListenOn = keepIf(valueOf(environment, "KITTY_LISTEN_ON"), [](const std::string& value) {
         if (value.rfind("unix:@", 0) == 0)
@@ -73,9 +75,11 @@ AgentIdentity AgentIdentityReader::fromEnvironment(int pid, std::optional<std::s
                    std::all_of(value.begin() + 6, value.end(), [](char c) { return c > ' ' && c < 0x7f; });
         return value.rfind("unix:", 0) == 0 && isUsersSocket(value.substr(5));
     });
-    identity.weztermPane = keepIf(valueOf(environment, "WEZTERM_PANE"), [](const std::string& v) { return isNumber(v); });
+    identity.weztermPane =
+        keepIf(valueOf(environment, "WEZTERM_PANE"), [](const std::string& v) { return isNumber(v); });
     identity.weztermSocket = keepIf(valueOf(environment, "WEZTERM_UNIX_SOCKET"), isUsersSocket);
-    identity.windowId = keepIf(valueOf(environment, "WINDOWID"), [](const std::string& v) { return isNumber(v, 10); });
+    identity.windowId =
+        keepIf(valueOf(environment, "WINDOWID"), [](const std::string& v) { return isNumber(v, 10); });
     identity.termProgram = keepIf(valueOf(environment, "TERM_PROGRAM"), [](const std::string& value) {
         return !value.empty() && value.size() <= 64 && std::all_of(value.begin(), value.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

@@ -291,9 +291,11 @@ std::optional<int> ProcProcessInspector::ownerOf(const std::string& socket) cons
     }
     if (owner) {
         const std::lock_guard lock(mutex_);
-        recentOwners_.erase(std::remove(recentOwners_.begin(), recentOwners_.end(), *owner), recentOwners_.end());
+        recentOwners_.erase(std::remove(recentOwners_.begin(), recentOwners_.end(), *owner),
+                            recentOwners_.end());
         recentOwners_.push_front(*owner);
-        if (recentOwners_.size() > rememberedOwners) recentOwners_.pop_back();
+        if (recentOwners_.size() > rememberedOwners)
+            recentOwners_.pop_back();
     }
     return owner;
 }

@@ -14,9 +14,9 @@ class ProcessInspector {
 public:
     struct Process {
         int pid = 0;
-        std::string name;     // the short process name, as ps shows it
-        std::string command;  // the first word of its command line (may be empty)
-        std::string cwd;      // its working folder (may be empty when unreadable)
+        std::string name;         // the short process name, as ps shows it
+        std::string command;      // the first word of its command line (may be empty)
+        std::string cwd;          // its working folder (may be empty when unreadable)
         bool foreground = false;  // in the foreground process group of its terminal
     };
 

@@ -24,7 +24,8 @@ constexpr std::array<NamedKey, 9> kNamedKeys = {{{"Enter", "\r"},
                                                  {"BTab", "\x1b[Z"}}};
 
 const NamedKey* named(std::string_view key) {
-    const auto found = std::find_if(kNamedKeys.begin(), kNamedKeys.end(), [&](const NamedKey& k) { return k.name == key; });
+    const auto found =
+        std::find_if(kNamedKeys.begin(), kNamedKeys.end(), [&](const NamedKey& k) { return k.name == key; });
     return found == kNamedKeys.end() ? nullptr : &*found;
 }
 

@@ -30,7 +30,8 @@ void TerminalLog::append(const std::filesystem::path& file, std::string_view mes
         return;
     struct stat info {};
     // A second name (a hard link planted in the shared folder) would make us append to another file.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        info.st_nlink == 1) {
         const std::string text = line(message, now);
         std::size_t written = 0;
         while (written < text.size()) {

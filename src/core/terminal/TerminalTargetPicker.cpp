@@ -67,8 +67,8 @@ TerminalTargetPicker::Outcome TerminalTargetPicker::pick(const std::vector<Candi
         }
         return Outcome{Choice{*found, pass}, {}};
     };
-    if (auto outcome =
-            only(Pass::agentInFolder, [&](const Candidate& c) { return c.agentInForeground && inFolder(c, cwd); }))
+    if (auto outcome = only(Pass::agentInFolder,
+                            [&](const Candidate& c) { return c.agentInForeground && inFolder(c, cwd); }))
         return *outcome;
     if (!typing) {
         if (auto outcome = only(Pass::folderOnly, [&](const Candidate& c) { return inFolder(c, cwd); }))
@@ -77,10 +77,12 @@ TerminalTargetPicker::Outcome TerminalTargetPicker::pick(const std::vector<Candi
     return {};
 }
 
-TerminalTargetPicker::Candidate TerminalTargetPicker::candidateOn(const ProcessInspector& processes, const std::string& tty) {
+TerminalTargetPicker::Candidate TerminalTargetPicker::candidateOn(const ProcessInspector& processes,
+                                                                  const std::string& tty) {
     Candidate candidate{tty, false, {}};
     for (const ProcessInspector::Process& process : processes.processesOn(tty)) {
-        candidate.agentInForeground = candidate.agentInForeground || (process.foreground && isAgent(process.name, process.command));
+        candidate.agentInForeground =
+            candidate.agentInForeground || (process.foreground && isAgent(process.name, process.command));
         if (!process.cwd.empty())
             candidate.folders.push_back(process.cwd);
     }

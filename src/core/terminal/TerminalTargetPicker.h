@@ -43,8 +43,8 @@ public:
     // For a terminal that reaches the agent's own window or pane by the identity its hook connection
     // gave: why `purpose` must not be carried out on the agent's device `tty`, or nothing when it may.
     static std::optional<std::string> refusalOnDevice(const ProcessInspector& processes,
-                                                      const std::optional<std::string>& tty, const std::string& cwd,
-                                                      Purpose purpose);
+                                                      const std::optional<std::string>& tty,
+                                                      const std::string& cwd, Purpose purpose);
 
     // Whether a process of this name or command is the agent.
     static bool isAgent(const std::string& name, const std::string& command);

@@ -139,11 +139,13 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, 
                 panes.push_back(std::move(pane));
         }
         if (panes.empty()) {
-            Log::line("[TmuxBackend] the agent's pane " + *agent.tmuxPane + " is gone from " + *agent.tmuxSocket);
+            Log::line("[TmuxBackend] the agent's pane " + *agent.tmuxPane + " is gone from " +
+                      *agent.tmuxSocket);
             return std::nullopt;
         }
         if (tty && panes.front().tty != *tty) {
-            Log::line("[TmuxBackend] pane " + *agent.tmuxPane + " is on " + panes.front().tty + ", the agent on " + *tty);
+            Log::line("[TmuxBackend] pane " + *agent.tmuxPane + " is on " + panes.front().tty +
+                      ", the agent on " + *tty);
             return std::nullopt;
         }
         tty = panes.front().tty;
@@ -160,7 +162,8 @@ std::optional<TmuxBackend::Found> TmuxBackend::findPane(const std::string& cwd, 
         return std::nullopt;
     }
     const Pane& pane = panes[outcome.choice->index];
-    const std::string how = exact ? "the hook connection's pane" : TerminalTargetPicker::describe(outcome.choice->pass);
+    const std::string how =
+        exact ? "the hook connection's pane" : TerminalTargetPicker::describe(outcome.choice->pass);
     return Found{pane, "tmux pane " + pane.id + " on " + pane.socket + " (" + how + ")"};
 }
 
@@ -199,7 +202,8 @@ std::optional<std::string> TmuxBackend::pasteAndMaybeSubmit(const std::string& t
     // Once text is in the pane, report it as taken even if Enter fails, so that no other terminal
     // types it a second time.
     if (!tmux(pane->socket, {"send-keys", "-t", pane->id, "Enter"}))
-        return text.empty() ? std::nullopt : std::optional<std::string>(found->description + ", Enter failed");
+        return text.empty() ? std::nullopt
+                            : std::optional<std::string>(found->description + ", Enter failed");
     return found->description;
 }
 

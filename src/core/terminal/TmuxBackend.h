@@ -19,9 +19,9 @@ namespace kestrine {
 class TmuxBackend final : public TerminalBackend {
 public:
     struct Pane {
-        std::string socket;  // the server's socket path
-        std::string id;      // "%3"
-        std::string tty;     // "/dev/pts/4"
+        std::string socket;     // the server's socket path
+        std::string id;         // "%3"
+        std::string tty;        // "/dev/pts/4"
         std::string windowId;   // "@1"
         std::string sessionId;  // "$0"
     };

@@ -97,8 +97,8 @@ std::optional<std::string> WezTermBackend::paste(const std::string& text, const 
     return "WezTerm pane " + *pane;
 }
 
-std::optional<std::string> WezTermBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                                    const AgentIdentity& agent) {
+std::optional<std::string> WezTermBackend::sendKeys(const std::vector<std::string>& keys,
+                                                    const std::string& cwd, const AgentIdentity& agent) {
     const auto bytes = TerminalKeys::inputBytes(keys);
     if (keys.empty() || !bytes) {
         if (!keys.empty())

@@ -19,7 +19,9 @@ public:
     // The member `key` of `object` when it is an array made only of objects; null otherwise.
     static const nlohmann::json* objectArray(const nlohmann::json& object, std::string_view key);
     // The message's "content" when it is an array made only of objects; null otherwise.
-    static const nlohmann::json* items(const nlohmann::json& message) { return objectArray(message, "content"); }
+    static const nlohmann::json* items(const nlohmann::json& message) {
+        return objectArray(message, "content");
+    }
     // The message's texts: the "text" of its "text" items, or its content when that is a string.
     static std::vector<std::string> texts(const nlohmann::json& message);
     // Those texts joined with a line feed, untrimmed.

@@ -49,7 +49,8 @@ private:
     std::mutex mutex_;
     // Most recently asked first.
     std::list<std::pair<std::string, std::shared_ptr<Entry>>> recent_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, std::shared_ptr<Entry>>>::iterator> byPath_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, std::shared_ptr<Entry>>>::iterator>
+        byPath_;
 };
 
 }  // namespace kestrine

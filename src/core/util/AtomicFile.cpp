@@ -23,7 +23,8 @@ bool writeAll(int fd, std::string_view content) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += written;
@@ -55,9 +56,11 @@ fs::path AtomicFile::resolveLinks(const fs::path& path) {
     // A bounded walk, so that a loop of links ends in an error at rename time instead of spinning.
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+        if (!fs::is_symlink(fs::symlink_status(current, ec)))
+            return current;
         fs::path target = fs::read_symlink(current, ec);
-        if (ec) return current;
+        if (ec)
+            return current;
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
     return current;
@@ -78,16 +81,20 @@ Status AtomicFile::write(const fs::path& path, std::string_view content, Options
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return Status::failure(describe("Could not write", target, errno));
+    if (fd < 0)
+        return Status::failure(describe("Could not write", target, errno));
 
     const auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
         return Status::failure(describe("Could not write", target, error));
     };
-    if (!writeAll(fd, content)) return fail(errno);
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
+    if (!writeAll(fd, content))
+        return fail(errno);
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    if (::fsync(fd) != 0)
+        return fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());

@@ -9,7 +9,8 @@ BatchingMainQueue::BatchingMainQueue(MainQueue& target) : target_(target) {}
 void BatchingMainQueue::post(Task task) {
     const std::lock_guard lock(batch_->mutex);
     batch_->tasks.push_back(std::move(task));
-    if (batch_->scheduled) return;
+    if (batch_->scheduled)
+        return;
     try {
         target_.post([batch = batch_] { run(batch); });
     } catch (...) {
@@ -30,7 +31,8 @@ void BatchingMainQueue::run(const std::shared_ptr<Batch>& batch) {
         tasks.swap(batch->tasks);
         batch->scheduled = false;
     }
-    for (Task& task : tasks) task();
+    for (Task& task : tasks)
+        task();
 }
 
 }  // namespace kestrine

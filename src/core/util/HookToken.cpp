@@ -21,8 +21,9 @@ namespace {
 constexpr std::size_t tokenBytes = 32;
 
 bool isWellFormed(const std::string& token) {
-    return token.size() == tokenBytes * 2 &&
-           std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return token.size() == tokenBytes * 2 && std::all_of(token.begin(), token.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 bool randomHex(std::string* out) {
@@ -31,7 +32,8 @@ bool randomHex(std::string* out) {
     while (filled < bytes.size()) {
         const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         filled += static_cast<std::size_t>(n);
@@ -59,7 +61,9 @@ std::optional<std::string> wellFormedIn(const std::optional<std::string>& conten
 
 }  // namespace
 
-fs::path HookToken::path() { return Paths::configDir() / "hook-token"; }
+fs::path HookToken::path() {
+    return Paths::configDir() / "hook-token";
+}
 
 std::optional<std::string> HookToken::load() {
     return wellFormedIn(AtomicFile::read(path()));
@@ -82,11 +86,13 @@ Status HookToken::loadOrCreate(std::string* token) {
 
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (ec) return Status::failure("Could not create " + file.parent_path().string() + ": " + ec.message());
+    if (ec)
+        return Status::failure("Could not create " + file.parent_path().string() + ": " + ec.message());
     ::chmod(file.parent_path().c_str(), 0700);
 
     std::string fresh;
-    if (!randomHex(&fresh)) return Status::failure(std::string("Could not create a token: ") + std::strerror(errno));
+    if (!randomHex(&fresh))
+        return Status::failure(std::string("Could not create a token: ") + std::strerror(errno));
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     if (existed) {
         if (Status written = AtomicFile::write(file, fresh + "\n"); !written)
@@ -99,9 +105,11 @@ Status HookToken::loadOrCreate(std::string* token) {
     // and the command line may start together) got there first; then its token wins.
     std::string temporary = (file.parent_path() / ".hook-token.XXXXXX").string();
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return Status::failure("Could not write " + file.string() + ": " + std::strerror(errno));
+    if (fd < 0)
+        return Status::failure("Could not write " + file.string() + ": " + std::strerror(errno));
     const std::string line = fresh + "\n";
-    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+    const bool written = ::fchmod(fd, 0600) == 0 &&
+                         ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
                          ::fsync(fd) == 0;
     ::close(fd);
     const int linkResult = written ? ::link(temporary.c_str(), file.c_str()) : -1;
@@ -111,7 +119,8 @@ Status HookToken::loadOrCreate(std::string* token) {
         *token = fresh;
         return Status::success();
     }
-    if (written && linkError == EEXIST) return loadOrCreate(token);
+    if (written && linkError == EEXIST)
+        return loadOrCreate(token);
     return Status::failure("Could not write " + file.string() + ": " + std::strerror(linkError));
 }
 

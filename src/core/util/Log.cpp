@@ -34,14 +34,17 @@ public:
 
     // Called with the log's mutex held, after a line was written.
     void lineWritten() {
-        if (std::exchange(pending_, true)) return;
+        if (std::exchange(pending_, true))
+            return;
         wake_.notify_one();
     }
 
 private:
     static constexpr std::chrono::milliseconds delay{50};
 
-    Flusher() { std::thread([this] { run(); }).detach(); }
+    Flusher() {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run() {
         std::unique_lock lock(logMutex());

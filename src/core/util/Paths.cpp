@@ -2,8 +2,8 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,17 +21,22 @@ const char* nonEmptyEnv(const char* name) {
 }  // namespace
 
 std::filesystem::path Paths::home() {
-    if (const char* home = nonEmptyEnv("HOME")) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    if (const char* home = nonEmptyEnv("HOME"))
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
     return "/";
 }
 
 std::filesystem::path Paths::configDir() {
-    if (const char* config = nonEmptyEnv("XDG_CONFIG_HOME")) return std::filesystem::path(config) / "kestrine";
+    if (const char* config = nonEmptyEnv("XDG_CONFIG_HOME"))
+        return std::filesystem::path(config) / "kestrine";
     return home() / ".config" / "kestrine";
 }
 
-std::filesystem::path Paths::claudeDir() { return home() / ".claude"; }
+std::filesystem::path Paths::claudeDir() {
+    return home() / ".claude";
+}
 
 namespace {
 
@@ -44,9 +49,13 @@ bool ownedByUser(const std::filesystem::path& path, bool wantSocket) {
 
 }  // namespace
 
-bool Paths::isOwnSocket(const std::filesystem::path& path) { return ownedByUser(path, true); }
+bool Paths::isOwnSocket(const std::filesystem::path& path) {
+    return ownedByUser(path, true);
+}
 
-bool Paths::isOwnFolder(const std::filesystem::path& path) { return ownedByUser(path, false); }
+bool Paths::isOwnFolder(const std::filesystem::path& path) {
+    return ownedByUser(path, false);
+}
 
 bool Paths::isOwnAbstractSocket(const std::string& name) {
     sockaddr_un address{};

@@ -44,7 +44,8 @@ bool exchange(int inFd, const std::string& input, int outFd, std::string& output
             fds[count] = {inFd, POLLOUT, 0};
             inIndex = count++;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             inTime = false;
             break;
@@ -141,10 +142,12 @@ ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
             entries.push_back(name + "=" + value);
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view text(*entry);
-            const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& variable) {
-                return text.size() > variable.first.size() && text.substr(0, variable.first.size()) == variable.first &&
-                       text[variable.first.size()] == '=';
-            });
+            const bool replaced =
+                std::any_of(environment.begin(), environment.end(), [&](const auto& variable) {
+                    return text.size() > variable.first.size() &&
+                           text.substr(0, variable.first.size()) == variable.first &&
+                           text[variable.first.size()] == '=';
+                });
             if (!replaced)
                 variables.push_back(*entry);
         }
@@ -179,7 +182,8 @@ ProcessRunner::Result ProcessRunner::run(const std::vector<std::string>& argv,
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-    const bool inTime = exchange(input ? inPipe[1] : -1, input.value_or(std::string()), outPipe[0], result.output, deadline);
+    const bool inTime =
+        exchange(input ? inPipe[1] : -1, input.value_or(std::string()), outPipe[0], result.output, deadline);
     sigset_t pending;
     sigemptyset(&pending);
     int caught = 0;

@@ -25,9 +25,8 @@ public:
           leading_(metrics_.leading()),
           letterSpacing_(font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0),
           // Spacing in percent and word spacing stretch glyphs in ways not worth following here.
-          usable_(font.wordSpacing() == 0 &&
-                  (font.letterSpacingType() == QFont::AbsoluteSpacing || font.letterSpacing() == 0 ||
-                   font.letterSpacing() == 100)) {
+          usable_(font.wordSpacing() == 0 && (font.letterSpacingType() == QFont::AbsoluteSpacing ||
+                                              font.letterSpacing() == 0 || font.letterSpacing() == 100)) {
         latin_.fill(kUnknown);
     }
 
@@ -100,7 +99,9 @@ struct LineFonts {
     // closer together.
     int advance() const { return static_cast<int>(std::ceil(ascent + descent + leading())); }
     // How tall the line stands when it is the block's last: a negative leading is left out.
-    int height() const { return static_cast<int>(std::ceil(ascent + descent + std::max<qreal>(leading(), 0))); }
+    int height() const {
+        return static_cast<int>(std::ceil(ascent + descent + std::max<qreal>(leading(), 0)));
+    }
 };
 
 bool leftAligned(const QTextBlockFormat& format) {

@@ -5,8 +5,8 @@
 #include "core/panel/RevealedText.h"
 #include "gui/content/CappedScrollArea.h"
 #include "gui/content/MarkdownText.h"
-#include "gui/style/RoundedBox.h"
 #include "gui/content/SelectableText.h"
+#include "gui/style/RoundedBox.h"
 #include "gui/style/StyledLabel.h"
 #include "gui/style/Theme.h"
 
@@ -48,8 +48,8 @@ void ToolInputView::rebuild() {
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
-        auto* keyLabel = new StyledLabel(QString::fromStdString(RevealedText::reveal(key)), TextStyle::caption, QFont::Medium,
-                                         NamedColor::secondary);
+        auto* keyLabel = new StyledLabel(QString::fromStdString(RevealedText::reveal(key)),
+                                         TextStyle::caption, QFont::Medium, NamedColor::secondary);
         keyLabel->setObjectName("key");
         lines->addWidget(keyLabel);
         const std::string value = toolInput_.at(key).description();

@@ -8,8 +8,8 @@
 
 namespace kestrine {
 
-BodyTextBox::BodyTextBox(std::string markdown, TextStyle style, qreal radius, int padding, BodyStyleSettings& bodyStyle,
-                         QWidget* parent)
+BodyTextBox::BodyTextBox(std::string markdown, TextStyle style, qreal radius, int padding,
+                         BodyStyleSettings& bodyStyle, QWidget* parent)
     : RoundedBox(radius, parent), markdown_(std::move(markdown)), style_(style), bodyStyle_(bodyStyle) {
     BodyStyleSettings* settings = &bodyStyle_;
     setFill([settings] { return Theme::bodyBackgroundColor(*settings); });
@@ -19,11 +19,14 @@ BodyTextBox::BodyTextBox(std::string markdown, TextStyle style, qreal radius, in
     rebuild();
 }
 
-BodyTextBox::~BodyTextBox() { bodyStyle_.unsubscribe(subscription_); }
+BodyTextBox::~BodyTextBox() {
+    bodyStyle_.unsubscribe(subscription_);
+}
 
 void BodyTextBox::rebuild() {
     delete text_;
-    text_ = new MarkdownText(markdown_, Theme::bodyFont(bodyStyle_, style_), Theme::bodyFontColor(bodyStyle_));
+    text_ =
+        new MarkdownText(markdown_, Theme::bodyFont(bodyStyle_, style_), Theme::bodyFontColor(bodyStyle_));
     text_->setObjectName("markdown");
     layout()->addWidget(text_);
     update();

@@ -16,8 +16,8 @@ class BodyTextBox : public RoundedBox {
     Q_OBJECT
 
 public:
-    BodyTextBox(std::string markdown, TextStyle style, qreal radius, int padding, BodyStyleSettings& bodyStyle,
-                QWidget* parent = nullptr);
+    BodyTextBox(std::string markdown, TextStyle style, qreal radius, int padding,
+                BodyStyleSettings& bodyStyle, QWidget* parent = nullptr);
     ~BodyTextBox() override;
 
     MarkdownText* text() const { return text_; }

@@ -11,7 +11,8 @@ ClickableBox::ClickableBox(qreal radius, std::function<void()> onClick, QWidget*
 
 void ClickableBox::click() {
     // The click may rebuild the view that holds this box; the copy outlives it.
-    if (auto onClick = onClick_) onClick();
+    if (auto onClick = onClick_)
+        onClick();
 }
 
 void ClickableBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -55,7 +55,8 @@ DetailFooterView::DetailFooterView(std::function<void()> onDismiss, std::functio
     row->addStretch(1);
     column->addLayout(row);
     connect(dismiss_, &QPushButton::clicked, this, [this] { perform(FooterFocus::Action::dismiss); });
-    connect(openInTerminal_, &QPushButton::clicked, this, [this] { perform(FooterFocus::Action::openInTerminal); });
+    connect(openInTerminal_, &QPushButton::clicked, this,
+            [this] { perform(FooterFocus::Action::openInTerminal); });
     refreshOutline();
 }
 
@@ -65,7 +66,8 @@ void DetailFooterView::setImposedFocus(std::optional<FooterButton> focus) {
 }
 
 bool DetailFooterView::handleKey(PanelKey key) {
-    if (!standalone_) return false;
+    if (!standalone_)
+        return false;
     const FooterFocus::KeyOutcome outcome = focus_.handleKey(key);
     refreshOutline();
     perform(outcome.action);
@@ -73,26 +75,33 @@ bool DetailFooterView::handleKey(PanelKey key) {
 }
 
 void DetailFooterView::activate() {
-    if (const auto focused = effectiveFocus()) perform(FooterFocus::actionOf(*focused));
+    if (const auto focused = effectiveFocus())
+        perform(FooterFocus::actionOf(*focused));
 }
 
 void DetailFooterView::perform(FooterFocus::Action action) {
     // The callbacks may delete this footer with its detail; copies outlive it.
     if (action == FooterFocus::Action::dismiss) {
-        if (auto dismiss = onDismiss_) dismiss();
+        if (auto dismiss = onDismiss_)
+            dismiss();
     } else if (action == FooterFocus::Action::openInTerminal) {
-        if (auto open = onOpenInTerminal_) open();
+        if (auto open = onOpenInTerminal_)
+            open();
     }
 }
 
 void DetailFooterView::refreshOutline() {
     const std::optional<FooterButton> focused = effectiveFocus();
     dismissRing_->setOutline(
-        [focused] { return focused == FooterButton::dismiss ? Theme::color(NamedColor::accent) : QColor(Qt::transparent); },
+        [focused] {
+            return focused == FooterButton::dismiss ? Theme::color(NamedColor::accent)
+                                                    : QColor(Qt::transparent);
+        },
         2);
     openInTerminalRing_->setOutline(
         [focused] {
-            return focused == FooterButton::openInTerminal ? Theme::color(NamedColor::accent) : QColor(Qt::transparent);
+            return focused == FooterButton::openInTerminal ? Theme::color(NamedColor::accent)
+                                                           : QColor(Qt::transparent);
         },
         2);
     dismissRing_->update();

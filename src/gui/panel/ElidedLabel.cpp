@@ -16,15 +16,17 @@ QString oneLine(QString text) {
 
 }  // namespace
 
-ElidedLabel::ElidedLabel(const QString& text, TextStyle style, QFont::Weight weight, std::optional<NamedColor> color,
-                         QWidget* parent)
+ElidedLabel::ElidedLabel(const QString& text, TextStyle style, QFont::Weight weight,
+                         std::optional<NamedColor> color, QWidget* parent)
     : StyledLabel(QString(), style, weight, color, parent), fullText_(oneLine(text)) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(fullText_.size() > 40 ? fullText_ : QString());
     elide();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, fontMetrics().height()};
+}
 
 QSize ElidedLabel::sizeHint() const {
     return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};

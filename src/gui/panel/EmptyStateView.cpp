@@ -12,11 +12,12 @@ EmptyStateView::EmptyStateView(QWidget* parent) : QWidget(parent) {
     column->setSpacing(12);
     column->addStretch(1);
     column->addWidget(new SymbolLabel("bell.slash", 40, NamedColor::secondary), 0, Qt::AlignHCenter);
-    auto* title = new StyledLabel("No pending requests", TextStyle::title3, QFont::Normal, NamedColor::secondary);
+    auto* title =
+        new StyledLabel("No pending requests", TextStyle::title3, QFont::Normal, NamedColor::secondary);
     title->setObjectName("title");
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* hint = new StyledLabel("Claude Code permission requests\nwill appear here", TextStyle::caption, QFont::Normal,
-                                 NamedColor::tertiary);
+    auto* hint = new StyledLabel("Claude Code permission requests\nwill appear here", TextStyle::caption,
+                                 QFont::Normal, NamedColor::tertiary);
     hint->setObjectName("hint");
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);

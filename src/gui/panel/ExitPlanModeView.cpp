@@ -23,7 +23,8 @@ ExitPlanModeView::ExitPlanModeView(std::shared_ptr<PendingRequest> request, std:
     column->setSpacing(12);
     const std::string plan = PlanReview::planText(request_->toolInput);
     if (!plan.empty()) {
-        column->addWidget(new StyledLabel("Plan", TextStyle::caption, QFont::DemiBold, NamedColor::secondary));
+        column->addWidget(
+            new StyledLabel("Plan", TextStyle::caption, QFont::DemiBold, NamedColor::secondary));
         auto* box = new BodyTextBox(plan, TextStyle::body, 8, 10, bodyStyle);
         box->setObjectName("plan");
         column->addWidget(box);
@@ -46,20 +47,24 @@ ExitPlanModeView::ExitPlanModeView(std::shared_ptr<PendingRequest> request, std:
         line->addWidget(number, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new StyledLabel(QString::fromStdString(choice.label), TextStyle::body, QFont::Medium, std::nullopt));
+        texts->addWidget(new StyledLabel(QString::fromStdString(choice.label), TextStyle::body, QFont::Medium,
+                                         std::nullopt));
         if (!choice.description.empty()) {
-            texts->addWidget(new StyledLabel(QString::fromStdString(choice.description), TextStyle::caption, QFont::Normal,
-                                             NamedColor::secondary));
+            texts->addWidget(new StyledLabel(QString::fromStdString(choice.description), TextStyle::caption,
+                                             QFont::Normal, NamedColor::secondary));
         }
         line->addLayout(texts, 1);
-        for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* child : row->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(row);
     }
-    column->addWidget(new SendTextField("Or type feedback...", [this](const std::string& text) { sendFeedback(text); }));
+    column->addWidget(
+        new SendTextField("Or type feedback...", [this](const std::string& text) { sendFeedback(text); }));
 }
 
 void ExitPlanModeView::choose(std::size_t position) {
-    if (position >= choices_.size()) return;
+    if (position >= choices_.size())
+        return;
     // Answering replaces this view; what the actions need is copied.
     const std::vector<std::string> keys = choices_[position].keys;
     PanelActions& actions = actions_;

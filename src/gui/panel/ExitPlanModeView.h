@@ -19,8 +19,8 @@ class ExitPlanModeView : public QWidget {
     Q_OBJECT
 
 public:
-    ExitPlanModeView(std::shared_ptr<PendingRequest> request, std::vector<PlanChoice> choices, PanelActions& actions,
-                     BodyStyleSettings& bodyStyle, QWidget* parent = nullptr);
+    ExitPlanModeView(std::shared_ptr<PendingRequest> request, std::vector<PlanChoice> choices,
+                     PanelActions& actions, BodyStyleSettings& bodyStyle, QWidget* parent = nullptr);
 
     const std::vector<PlanChoice>& choices() const { return choices_; }
     void choose(std::size_t position);

@@ -34,14 +34,16 @@ HeaderView::HeaderView(RequestStore& store, std::function<void()> showSettings, 
     settings->setObjectName("settingsButton");
     settings->setToolTip("Settings");
     connect(settings, &QToolButton::clicked, this, [showSettings = std::move(showSettings)] {
-        if (showSettings) showSettings();
+        if (showSettings)
+            showSettings();
     });
     row->addWidget(settings);
     auto* close = new SymbolButton("xmark.circle", TextStyle::body, NamedColor::secondary);
     close->setObjectName("closeButton");
     close->setToolTip("Close");
     connect(close, &QToolButton::clicked, this, [this] {
-        if (store_.onDismissPanel) store_.onDismissPanel();
+        if (store_.onDismissPanel)
+            store_.onDismissPanel();
     });
     row->addWidget(close);
 
@@ -49,9 +51,13 @@ HeaderView::HeaderView(RequestStore& store, std::function<void()> showSettings, 
     refresh();
 }
 
-HeaderView::~HeaderView() { store_.unsubscribe(subscription_); }
+HeaderView::~HeaderView() {
+    store_.unsubscribe(subscription_);
+}
 
-QString HeaderView::badgeText() const { return badge_->parentWidget()->isHidden() ? QString() : badge_->text(); }
+QString HeaderView::badgeText() const {
+    return badge_->parentWidget()->isHidden() ? QString() : badge_->text();
+}
 
 void HeaderView::refresh() {
     const std::size_t count = store_.badgeCount();

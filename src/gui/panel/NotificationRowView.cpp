@@ -8,7 +8,8 @@
 
 namespace kestrine {
 
-NotificationRowView::NotificationRowView(const NotificationEntry& entry, const RequestStore& store, QWidget* parent)
+NotificationRowView::NotificationRowView(const NotificationEntry& entry, const RequestStore& store,
+                                         QWidget* parent)
     : QWidget(parent) {
     const NamedColor tint = Theme::namedColor(entry.meta().iconColor).value_or(NamedColor::secondary);
     SidebarRowLayout::build(this, entry.meta().rowIcon, tint, NotificationDetailContent::subtitleTitle(entry),

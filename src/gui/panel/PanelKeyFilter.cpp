@@ -13,7 +13,8 @@ namespace kestrine {
 PanelKeyFilter::PanelKeyFilter(ContentView* content, QObject* parent) : QObject(parent), content_(content) {}
 
 std::optional<PanelKey> PanelKeyFilter::panelKey(const QKeyEvent& event) {
-    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
     switch (event.key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -33,22 +34,29 @@ std::optional<PanelKey> PanelKeyFilter::panelKey(const QKeyEvent& event) {
 
 bool PanelKeyFilter::focusIsInEditableText() {
     QWidget* focus = QApplication::focusWidget();
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) return !line->isReadOnly();
-    if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
     return false;
 }
 
 bool PanelKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     // A key reaches the filter once for every object it passes on its way up; only its first stop,
     // a widget, counts.
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (!content_ || !content_->isVisible() || focusIsInEditableText()) return false;
+    if (!content_ || !content_->isVisible() || focusIsInEditableText())
+        return false;
     // Keys typed into another of our windows (the settings) are not the panel's.
-    if (static_cast<QWidget*>(watched)->window() != content_->window()) return false;
+    if (static_cast<QWidget*>(watched)->window() != content_->window())
+        return false;
     const std::optional<PanelKey> panelKey = PanelKeyFilter::panelKey(*key);
-    if (!panelKey) return false;
+    if (!panelKey)
+        return false;
     return content_->handleKey(*panelKey);
 }
 

@@ -53,7 +53,8 @@ private:
     void rebuildSections();
     void refreshSubmit();
     void refreshField();
-    QWidget* optionRow(std::size_t questionIndex, const ParsedQuestion& question, const QuestionOption& option);
+    QWidget* optionRow(std::size_t questionIndex, const ParsedQuestion& question,
+                       const QuestionOption& option);
 
     QuestionForm form_;
     Callbacks callbacks_;

@@ -32,13 +32,21 @@ RenameableTitleView::RenameableTitleView(RequestStore& store, std::string sessio
     refresh();
 }
 
-RenameableTitleView::~RenameableTitleView() { store_.unsubscribe(subscription_); }
+RenameableTitleView::~RenameableTitleView() {
+    store_.unsubscribe(subscription_);
+}
 
-bool RenameableTitleView::isEditing() const { return stack_->currentWidget() == field_; }
+bool RenameableTitleView::isEditing() const {
+    return stack_->currentWidget() == field_;
+}
 
-QString RenameableTitleView::text() const { return title_->text(); }
+QString RenameableTitleView::text() const {
+    return title_->text();
+}
 
-void RenameableTitleView::refresh() { title_->setText(QString::fromStdString(store_.projectName(sessionId_, fallbackCwd_))); }
+void RenameableTitleView::refresh() {
+    title_->setText(QString::fromStdString(store_.projectName(sessionId_, fallbackCwd_)));
+}
 
 void RenameableTitleView::startEditing() {
     field_->setText(title_->text());
@@ -53,7 +61,9 @@ void RenameableTitleView::commit() {
     stack_->setCurrentWidget(title_);
 }
 
-void RenameableTitleView::cancel() { stack_->setCurrentWidget(title_); }
+void RenameableTitleView::cancel() {
+    stack_->setCurrentWidget(title_);
+}
 
 bool RenameableTitleView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_ && event->type() == QEvent::MouseButtonPress) {

@@ -18,7 +18,8 @@ class RenameableTitleView : public QWidget {
 
 public:
     // `fallbackCwd` names the project once the session is forgotten.
-    RenameableTitleView(RequestStore& store, std::string sessionId, std::string fallbackCwd, QWidget* parent = nullptr);
+    RenameableTitleView(RequestStore& store, std::string sessionId, std::string fallbackCwd,
+                        QWidget* parent = nullptr);
     ~RenameableTitleView() override;
 
     bool isEditing() const;

@@ -41,8 +41,8 @@ NamedColor colorOf(ActionButton button) {
 
 }  // namespace
 
-RequestDetailView::RequestDetailView(std::shared_ptr<PendingRequest> request, PanelActions& actions, const Clock& clock,
-                                     BodyStyleSettings& bodyStyle, QWidget* parent)
+RequestDetailView::RequestDetailView(std::shared_ptr<PendingRequest> request, PanelActions& actions,
+                                     const Clock& clock, BodyStyleSettings& bodyStyle, QWidget* parent)
     : QWidget(parent),
       request_(std::move(request)),
       actions_(actions),
@@ -88,19 +88,21 @@ QWidget* RequestDetailView::header() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    line->addWidget(new SymbolLabel(ToolIconMapper::icon(request_->toolName), TextStyle::title2, NamedColor::orange), 0,
-                    Qt::AlignTop);
+    line->addWidget(
+        new SymbolLabel(ToolIconMapper::icon(request_->toolName), TextStyle::title2, NamedColor::orange), 0,
+        Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new RenameableTitleView(actions_.store(), request_->sessionId, request_->cwd));
-    auto* tool = new StyledLabel(QString::fromStdString(RevealedText::reveal(RequestDetailState::toolLabel(request_->toolName))),
-                                 TextStyle::caption, QFont::Normal, NamedColor::secondary);
+    auto* tool = new StyledLabel(
+        QString::fromStdString(RevealedText::reveal(RequestDetailState::toolLabel(request_->toolName))),
+        TextStyle::caption, QFont::Normal, NamedColor::secondary);
     tool->setObjectName("toolLabel");
     texts->addWidget(tool);
     const auto& sessions = actions_.store().sessions();
     if (const auto it = sessions.find(request_->sessionId); it != sessions.end() && it->second.lastPrompt) {
-        auto* prompt = new StyledLabel(QString::fromStdString(*it->second.lastPrompt), TextStyle::caption2, QFont::Normal,
-                                       NamedColor::tertiary);
+        auto* prompt = new StyledLabel(QString::fromStdString(*it->second.lastPrompt), TextStyle::caption2,
+                                       QFont::Normal, NamedColor::tertiary);
         prompt->setObjectName("lastPrompt");
         prompt->setWordWrap(true);
         // At most two lines.
@@ -125,24 +127,26 @@ QWidget* RequestDetailView::content() {
             callbacks.onAnswers = [actions, request](const std::map<std::string, std::string>& answers) {
                 actions->answerQuestions(request, answers);
             };
-            return new QuestionOptionsView(std::move(*questions), callbacks, request_->sessionId, request_->cwd,
-                                           request_->transcriptPath, actions_, bodyStyle_);
+            return new QuestionOptionsView(std::move(*questions), callbacks, request_->sessionId,
+                                           request_->cwd, request_->transcriptPath, actions_, bodyStyle_);
         }
     } else if (RequestDetailState::isPlan(request_->toolName)) {
         // The plan prompt's choices depend on the Claude Code the session runs.
         const std::optional<std::string> version =
-            request_->transcriptPath.empty() ? std::nullopt : TranscriptParser::claudeCodeVersion(request_->transcriptPath);
-        return new ExitPlanModeView(request_,
-                                    PlanChoices::forVersion(version, PlanChoices::hasPlanFile(request_->toolInput, version)),
-                                    actions_, bodyStyle_);
+            request_->transcriptPath.empty() ? std::nullopt
+                                             : TranscriptParser::claudeCodeVersion(request_->transcriptPath);
+        return new ExitPlanModeView(
+            request_,
+            PlanChoices::forVersion(version, PlanChoices::hasPlanFile(request_->toolInput, version)),
+            actions_, bodyStyle_);
     }
     auto* box = new QWidget;
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(12);
-    auto* description =
-        new StyledLabel(QString::fromStdString(RevealedText::reveal(RequestDetailState::permissionDescription(request_->toolName))),
-                        TextStyle::callout, QFont::Normal, std::nullopt);
+    auto* description = new StyledLabel(QString::fromStdString(RevealedText::reveal(
+                                            RequestDetailState::permissionDescription(request_->toolName))),
+                                        TextStyle::callout, QFont::Normal, std::nullopt);
     description->setObjectName("permissionDescription");
     description->setWordWrap(true);
     lines->addWidget(description);
@@ -164,10 +168,11 @@ QWidget* RequestDetailView::decisionBar() {
         inside->addStretch(1);
         const NamedColor color = colorOf(button);
         inside->addWidget(new SymbolLabel(RequestDetailState::symbol(button), TextStyle::body, color));
-        inside->addWidget(new StyledLabel(QString::fromStdString(RequestDetailState::label(button)), TextStyle::body,
-                                          QFont::Medium, color));
+        inside->addWidget(new StyledLabel(QString::fromStdString(RequestDetailState::label(button)),
+                                          TextStyle::body, QFont::Medium, color));
         inside->addStretch(1);
-        for (QWidget* child : box->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* child : box->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
         buttons_[button] = box;
         row->addWidget(box, 1);
     }
@@ -188,7 +193,8 @@ bool RequestDetailView::handleKey(PanelKey key) {
 
 void RequestDetailView::perform(DetailCommand command) {
     refreshFocus();
-    if (command == DetailCommand::none) return;
+    if (command == DetailCommand::none)
+        return;
     // Answering takes the request off the list, which replaces this view; everything needed is
     // copied first.
     PanelActions& actions = actions_;
@@ -199,7 +205,8 @@ void RequestDetailView::perform(DetailCommand command) {
 void RequestDetailView::tick() {
     const int remaining = RequestDetailState::remainingSeconds(request_->createdAt, clock_.now());
     countdown_->setText(QString::fromStdString(RequestDetailState::countdownText(remaining)));
-    const NamedColor color = RequestDetailState::countdownIsUrgent(remaining) ? NamedColor::red : NamedColor::secondary;
+    const NamedColor color =
+        RequestDetailState::countdownIsUrgent(remaining) ? NamedColor::red : NamedColor::secondary;
     QPalette own = countdown_->palette();
     own.setColor(QPalette::WindowText, Theme::color(color));
     countdown_->setPalette(own);
@@ -210,13 +217,19 @@ void RequestDetailView::refreshFocus() {
     for (const auto& [button, box] : buttons_) {
         const bool highlighted = state_.isHighlighted(button);
         const NamedColor color = colorOf(button);
-        box->setFill([highlighted, color] { return highlighted ? Theme::color(color, 0.2) : QColor(Qt::transparent); });
-        box->setOutline([highlighted, color] { return highlighted ? Theme::color(color) : Theme::color(NamedColor::secondary, 0.3); },
-                        highlighted ? 2.0 : 1.0);
+        box->setFill([highlighted, color] {
+            return highlighted ? Theme::color(color, 0.2) : QColor(Qt::transparent);
+        });
+        box->setOutline(
+            [highlighted, color] {
+                return highlighted ? Theme::color(color) : Theme::color(NamedColor::secondary, 0.3);
+            },
+            highlighted ? 2.0 : 1.0);
         box->setProperty("highlighted", highlighted);
         box->update();
     }
-    if (footer_) footer_->setImposedFocus(state_.footerFocused());
+    if (footer_)
+        footer_->setImposedFocus(state_.footerFocused());
 }
 
 }  // namespace kestrine

@@ -9,8 +9,9 @@ namespace kestrine {
 
 RequestRowView::RequestRowView(const PendingRequest& request, const RequestStore& store, QWidget* parent)
     : QWidget(parent) {
-    SidebarRowLayout::build(this, ToolIconMapper::icon(request.toolName), NamedColor::orange, request.toolName,
-                            request.projectName(store), TimeAgoFormatter::format(request.createdAt));
+    SidebarRowLayout::build(this, ToolIconMapper::icon(request.toolName), NamedColor::orange,
+                            request.toolName, request.projectName(store),
+                            TimeAgoFormatter::format(request.createdAt));
 }
 
 }  // namespace kestrine

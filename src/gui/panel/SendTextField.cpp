@@ -73,13 +73,15 @@ QWidget* SendTextField::promptNotice() {
 
 void SendTextField::send() {
     const std::string text = ReplyText::trimmed(editor_->toPlainText().toStdString());
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     if (guard_)
         guard_->sent();
     // Sending may replace the detail that holds this field.
     auto onSend = onSend_;
     editor_->clear();
-    if (onSend) onSend(text);
+    if (onSend)
+        onSend(text);
 }
 
 void SendTextField::refreshNotice() {
@@ -109,7 +111,8 @@ void SendTextField::textChanged() {
     editor_->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 5);
     const QMargins margins = editor_->contentsMargins();
-    const int frame = margins.top() + margins.bottom() + static_cast<int>(2 * editor_->document()->documentMargin()) + 2;
+    const int frame =
+        margins.top() + margins.bottom() + static_cast<int>(2 * editor_->document()->documentMargin()) + 2;
     editor_->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 

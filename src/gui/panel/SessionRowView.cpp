@@ -22,20 +22,21 @@ SessionRowView::SessionRowView(const SessionInfo& session, QWidget* parent) : QW
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new ElidedLabel(QString::fromStdString(SessionList::title(session)), TextStyle::body, QFont::Medium,
-                                 std::nullopt);
+    auto* name = new ElidedLabel(QString::fromStdString(SessionList::title(session)), TextStyle::body,
+                                 QFont::Medium, std::nullopt);
     name->setObjectName("title");
     column->addWidget(name);
     const SessionList::Subtitle subtitle = SessionList::subtitle(session);
     auto* second = new ElidedLabel(QString::fromStdString(subtitle.text), TextStyle::caption2, QFont::Normal,
                                    NamedColor::tertiary);
     second->setObjectName("subtitle");
-    if (subtitle.monospaced) second->setFont(Theme::monospacedFont(TextStyle::caption2));
+    if (subtitle.monospaced)
+        second->setFont(Theme::monospacedFont(TextStyle::caption2));
     column->addWidget(second);
     line->addLayout(column, 1);
 
-    auto* age = new StyledLabel(QString::fromStdString(TimeAgoFormatter::format(session.lastSeen)), TextStyle::caption2,
-                                QFont::Normal, NamedColor::secondary);
+    auto* age = new StyledLabel(QString::fromStdString(TimeAgoFormatter::format(session.lastSeen)),
+                                TextStyle::caption2, QFont::Normal, NamedColor::secondary);
     age->setObjectName("age");
     line->addWidget(age);
 }

@@ -15,7 +15,8 @@
 
 namespace kestrine {
 
-SessionsSectionView::SessionsSectionView(RequestStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+SessionsSectionView::SessionsSectionView(RequestStore& store, QWidget* parent)
+    : QWidget(parent), store_(store) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(0);
@@ -29,11 +30,14 @@ SessionsSectionView::SessionsSectionView(RequestStore& store, QWidget* parent) :
     rebuild();
 }
 
-SessionsSectionView::~SessionsSectionView() { store_.unsubscribe(subscription_); }
+SessionsSectionView::~SessionsSectionView() {
+    store_.unsubscribe(subscription_);
+}
 
 void SessionsSectionView::startRenaming(const std::string& sessionId) {
     const auto it = store_.sessions().find(sessionId);
-    if (it == store_.sessions().end()) return;
+    if (it == store_.sessions().end())
+        return;
     list_.startRenaming(it->second);
     rebuild();
 }
@@ -53,7 +57,8 @@ void SessionsSectionView::rebuild() {
         const bool editing = list_.renamingSessionId() == session.id;
         rows_->addWidget(editing ? editingRow(session) : normalRow(session));
     }
-    if (field_ && hadFocus) field_->setFocus();
+    if (field_ && hadFocus)
+        field_->setFocus();
 }
 
 QWidget* SessionsSectionView::normalRow(const SessionInfo& session) {
@@ -69,7 +74,8 @@ QWidget* SessionsSectionView::normalRow(const SessionInfo& session) {
     const std::string id = session.id;
     connect(rename, &QToolButton::clicked, this, [this, id] {
         startRenaming(id);
-        if (field_) field_->setFocus();
+        if (field_)
+            field_->setFocus();
     });
     line->addWidget(rename);
     auto* remove = new SymbolButton("xmark", TextStyle::caption2, NamedColor::secondary);
@@ -95,7 +101,8 @@ QWidget* SessionsSectionView::editingRow(const SessionInfo& session) {
     field_->setPlaceholderText("Session name");
     field_->setFont(Theme::font(TextStyle::body, QFont::Medium));
     field_->installEventFilter(this);
-    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { list_.setRenameText(text.toStdString()); });
+    connect(field_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { list_.setRenameText(text.toStdString()); });
     line->addWidget(field_, 1);
     auto* cancel = new SymbolButton("xmark.circle.fill", TextStyle::caption, NamedColor::secondary);
     cancel->setObjectName("cancelButton");
@@ -115,8 +122,10 @@ bool SessionsSectionView::eventFilter(QObject* watched, QEvent* event) {
         const bool commit = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (commit || key == Qt::Key_Escape) {
             QTimer::singleShot(0, this, [this, commit] {
-                if (commit) list_.commitRename(store_);
-                else list_.cancelRenaming();
+                if (commit)
+                    list_.commitRename(store_);
+                else
+                    list_.cancelRenaming();
                 rebuild();
             });
             return true;

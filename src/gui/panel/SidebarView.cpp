@@ -16,7 +16,8 @@ namespace kestrine {
 namespace {
 
 QString objectNameOf(const SidebarItem& item) {
-    return QString::fromStdString((item.kind == SidebarItem::Kind::request ? "request:" : "notification:") + item.id);
+    return QString::fromStdString((item.kind == SidebarItem::Kind::request ? "request:" : "notification:") +
+                                  item.id);
 }
 
 }  // namespace
@@ -43,11 +44,13 @@ QWidget* SidebarView::sectionTitle(const char* text) {
 
 QWidget* SidebarView::rowFor(const SidebarItem& item, QWidget* content, bool selected) {
     auto* row = new ClickableBox(6, [this, item] {
-        if (auto select = callbacks_.select) select(item);
+        if (auto select = callbacks_.select)
+            select(item);
     });
     row->setObjectName(objectNameOf(item));
     row->setProperty("selected", selected);
-    row->setFill([selected] { return selected ? Theme::color(NamedColor::accent, 0.25) : QColor(Qt::transparent); });
+    row->setFill(
+        [selected] { return selected ? Theme::color(NamedColor::accent, 0.25) : QColor(Qt::transparent); });
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(6, 4, 6, 4);
     line->setSpacing(6);
@@ -66,7 +69,8 @@ QWidget* SidebarView::rowFor(const SidebarItem& item, QWidget* content, bool sel
         } else {
             store.removeNotification(item.id);
         }
-        if (auto removed = callbacks_.removed) removed(item);
+        if (auto removed = callbacks_.removed)
+            removed(item);
     });
     line->addWidget(remove, 0, Qt::AlignVCenter);
     return row;
@@ -100,6 +104,8 @@ void SidebarView::rebuild(const std::optional<SidebarItem>& selected) {
     column_->addStretch(1);
 }
 
-QWidget* SidebarView::row(const SidebarItem& item) const { return widget()->findChild<QWidget*>(objectNameOf(item)); }
+QWidget* SidebarView::row(const SidebarItem& item) const {
+    return widget()->findChild<QWidget*>(objectNameOf(item));
+}
 
 }  // namespace kestrine

@@ -14,7 +14,8 @@ TextInputView::TextInputView(const NotificationEntry& entry, std::function<void(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (!entry.message.empty()) column->addWidget(new BodyTextBox(entry.message, TextStyle::body, 6, 8, bodyStyle));
+    if (!entry.message.empty())
+        column->addWidget(new BodyTextBox(entry.message, TextStyle::body, 6, 8, bodyStyle));
     column->addWidget(new SendTextField("Type your response...", std::move(onSend), entry.cwd));
 }
 

@@ -22,7 +22,9 @@
 namespace kestrine {
 namespace {
 
-PanelPlacement::Rect toRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+PanelPlacement::Rect toRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ AppDelegate::AppDelegate(Services services, ContentView* content, QObject* paren
 
 AppDelegate::~AppDelegate() {
     qApp->removeEventFilter(this);
-    if (panelKeys_) qApp->removeEventFilter(panelKeys_.get());
+    if (panelKeys_)
+        qApp->removeEventFilter(panelKeys_.get());
     services_.store->onDismissPanel = nullptr;
     delete window_;
 }
@@ -48,12 +51,15 @@ void AppDelegate::start() {
     qApp->installEventFilter(panelKeys_.get());
     qApp->installEventFilter(this);
     services_.store->onDismissPanel = [this] {
-        if (isPanelOpen()) closePanel();
+        if (isPanelOpen())
+            closePanel();
     };
     QTimer::singleShot(1000, this, [this] { tray_->installMenu(); });
 }
 
-bool AppDelegate::isPanelOpen() const { return window_->isVisible(); }
+bool AppDelegate::isPanelOpen() const {
+    return window_->isVisible();
+}
 
 void AppDelegate::togglePanel(std::optional<QRect> anchor, bool fromTray) {
     if (isPanelOpen()) {
@@ -62,25 +68,30 @@ void AppDelegate::togglePanel(std::optional<QRect> anchor, bool fromTray) {
     }
     if (fromTray) {
         const qint64 sinceHide = window_->msSinceAutoHide();
-        if (sinceHide >= 0 && sinceHide < kReopenGuardMs) return;
+        if (sinceHide >= 0 && sinceHide < kReopenGuardMs)
+            return;
         lastTrayAnchor_ = anchor;
     }
     openPanel(anchor ? anchor : lastTrayAnchor_);
 }
 
-void AppDelegate::closePanel() { window_->dismiss(); }
+void AppDelegate::closePanel() {
+    window_->dismiss();
+}
 
 void AppDelegate::openPanel(std::optional<QRect> anchor) {
-    if (!anchor) anchor = QRect(QCursor::pos(), QSize(0, 0));
+    if (!anchor)
+        anchor = QRect(QCursor::pos(), QSize(0, 0));
     QScreen* screen = QGuiApplication::screenAt(anchor->center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     const QSize size = window_->content()->panelSize();
     QPoint topLeft(0, 0);
     if (screen) {
         const QRect area = screen->availableGeometry();
         const QSize fitted = size.boundedTo(area.size());
-        const auto place = PanelPlacement::place(services_.bodyStyle->panelPosition(), fitted.width(), fitted.height(),
-                                                 toRect(area), toRect(*anchor));
+        const auto place = PanelPlacement::place(services_.bodyStyle->panelPosition(), fitted.width(),
+                                                 fitted.height(), toRect(area), toRect(*anchor));
         topLeft = QPoint(place.x, place.y);
         window_->resize(fitted);
     } else {
@@ -93,16 +104,19 @@ void AppDelegate::openPanel(std::optional<QRect> anchor) {
 }
 
 void AppDelegate::activatePanel() {
-    if (!isPanelOpen()) return;
+    if (!isPanelOpen())
+        return;
     window_->raise();
     window_->activateWindow();
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Comma && (key->modifiers() & Qt::ControlModifier)) {
-        if (services_.openSettings) services_.openSettings();
+        if (services_.openSettings)
+            services_.openSettings();
         return true;
     }
     // Escape in a text field belongs to the field (it leaves renaming); anywhere else it closes.
@@ -125,7 +139,8 @@ void AppDelegate::menuAction(StatusItemModel::Action action) {
             services_.store->setMuted(!services_.store->isMuted());
             break;
         case Action::openSettings:
-            if (services_.openSettings) services_.openSettings();
+            if (services_.openSettings)
+                services_.openSettings();
             break;
         case Action::showWhatsNew:
             togglePanel();
@@ -139,7 +154,8 @@ void AppDelegate::menuAction(StatusItemModel::Action action) {
                     togglePanel();
                     return;
                 }
-                showAlert(StatusItemModel::noUpdatesTitle, QString::fromStdString(StatusItemModel::noUpdatesText()));
+                showAlert(StatusItemModel::noUpdatesTitle,
+                          QString::fromStdString(StatusItemModel::noUpdatesText()));
             });
             break;
         case Action::showAbout:

@@ -20,8 +20,8 @@ void OrangeProminentButtonStyle::apply(QPushButton* button) {
     button->setCursor(Qt::PointingHandCursor);
 }
 
-void OrangeProminentButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                             const QWidget* widget) const {
+void OrangeProminentButtonStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                             QPainter* painter, const QWidget* widget) const {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button) {
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -40,9 +40,10 @@ void OrangeProminentButtonStyle::drawControl(ControlElement element, const QStyl
     painter->restore();
 }
 
-QSize OrangeProminentButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                                                   const QWidget* widget) const {
-    if (type != CT_PushButton) return QProxyStyle::sizeFromContents(type, option, size, widget);
+QSize OrangeProminentButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
+                                                   const QSize& size, const QWidget* widget) const {
+    if (type != CT_PushButton)
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     // The label's own size plus 12 points each side and 6 above and below.
     return {size.width() + 24, size.height() + 12};
 }

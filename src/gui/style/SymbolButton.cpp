@@ -24,7 +24,8 @@ SymbolButton::SymbolButton(std::string symbolName, TextStyle size, NamedColor co
 
 bool SymbolButton::event(QEvent* event) {
     const bool handled = QToolButton::event(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) applyColor();
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColor();
     return handled;
 }
 

@@ -206,14 +206,17 @@ QPalette Theme::darkPalette() {
                        true);
 }
 
-QFont Theme::bodyFont(const BodyStyleSettings& settings, TextStyle style) { return bodyFont(settings.fontName(), style); }
+QFont Theme::bodyFont(const BodyStyleSettings& settings, TextStyle style) {
+    return bodyFont(settings.fontName(), style);
+}
 
 QFont Theme::bodyFont(const std::optional<std::string>& fontName, TextStyle style) {
     if (!fontName)
         return font(style);
     QFont result(QString::fromStdString(*fontName));
     // A fixed-pitch choice this machine lacks falls back to a fixed-pitch font, not the default sans.
-    if (BodyFontChoice::isFixedPitch(*fontName)) result.setStyleHint(QFont::Monospace);
+    if (BodyFontChoice::isFixedPitch(*fontName))
+        result.setStyleHint(QFont::Monospace);
     result.setPixelSize(pixelSize(BodyStyleSettings::customFontSizeStyle(style)));
     return result;
 }

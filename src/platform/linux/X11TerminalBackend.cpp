@@ -95,7 +95,8 @@ void enter(const xdo_t* xdo, ::Display* display, const std::string& text) {
     while (start < text.size()) {
         const bool ascii = static_cast<unsigned char>(text[start]) < 0x80;
         std::size_t end = start;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) < 0x80) == ascii) ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) < 0x80) == ascii)
+            ++end;
         const std::string run = text.substr(start, end - start);
         if (ascii)
             xdo_enter_text_window(xdo, CURRENTWINDOW, run.c_str(), kKeyDelay);
@@ -108,12 +109,14 @@ void enter(const xdo_t* xdo, ::Display* display, const std::string& text) {
 // The vocabulary's keys as X key names.
 std::optional<std::string> keysym(const std::string& key) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"Enter", "Return"}, {"Up", "Up"},         {"Down", "Down"},   {"Left", "Left"},     {"Right", "Right"},
-        {"Tab", "Tab"},      {"Escape", "Escape"}, {"Space", "space"}, {"BTab", "shift+Tab"}};
+        {"Enter", "Return"},  {"Up", "Up"},       {"Down", "Down"},
+        {"Left", "Left"},     {"Right", "Right"}, {"Tab", "Tab"},
+        {"Escape", "Escape"}, {"Space", "space"}, {"BTab", "shift+Tab"}};
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
         return key;
     for (const auto& [name, x] : kNames)
-        if (key == name) return std::string(x);
+        if (key == name)
+            return std::string(x);
     return std::nullopt;
 }
 
@@ -126,7 +129,8 @@ public:
     // it was looked at; here such an answer only means that window is not used.
     Session() : xdo_((XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; }), xdo_new(nullptr))) {}
     ~Session() override {
-        if (xdo_) xdo_free(xdo_);
+        if (xdo_)
+            xdo_free(xdo_);
     }
     bool connected() const { return xdo_ != nullptr; }
     xdo_t* xdo() const { return xdo_; }
@@ -165,7 +169,8 @@ public:
         if (XGetWindowProperty(display(), window, XInternAtom(display(), "_NET_WM_PID", False), 0, 1, False,
                                XA_CARDINAL, &type, &format, &count, &after, &data) == Success)
             pid = WindowProperty{type, format, count, data}.processId(XA_CARDINAL);
-        if (data) XFree(data);
+        if (data)
+            XFree(data);
         return pid;
     }
 
@@ -194,7 +199,8 @@ public:
     // Makes the found window the active one and waits until it has the keyboard.
     bool activate() const {
         const Window top = topLevel(found.client);
-        if (top == 0) return false;
+        if (top == 0)
+            return false;
         // A window manager activates a client through _NET_ACTIVE_WINDOW; without one, the input
         // focus is set.
         if (xdo_activate_window(xdo_, found.client) != XDO_SUCCESS)
@@ -263,23 +269,26 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
     return session;
 }
 
-std::optional<std::string> X11TerminalBackend::type(const std::string& text, bool submit, const std::string& cwd,
-                                                     const AgentIdentity& agent) {
+std::optional<std::string> X11TerminalBackend::type(const std::string& text, bool submit,
+                                                    const std::string& cwd, const AgentIdentity& agent) {
     const auto session = activeWindowOf(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!session)
         return std::nullopt;
     std::size_t start = 0;
     for (;;) {
         const std::size_t feed = text.find('\n', start);
-        const std::string line = text.substr(start, feed == std::string::npos ? std::string::npos : feed - start);
+        const std::string line =
+            text.substr(start, feed == std::string::npos ? std::string::npos : feed - start);
         enter(session->xdo(), session->display(), line);
-        if (feed == std::string::npos) break;
+        if (feed == std::string::npos)
+            break;
         // A new line in the same message, not the end of it.
         enter(session->xdo(), session->display(), "\\");
         xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, "Return", kKeyDelay);
         start = feed + 1;
     }
-    if (submit) xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, "Return", kKeyDelay);
+    if (submit)
+        xdo_send_keysequence_window(session->xdo(), CURRENTWINDOW, "Return", kKeyDelay);
     XFlush(session->display());
     return "X11 window " + std::to_string(session->found.window);
 }
@@ -294,8 +303,8 @@ std::optional<std::string> X11TerminalBackend::paste(const std::string& text, co
     return type(text, false, cwd, agent);
 }
 
-std::optional<std::string> X11TerminalBackend::sendKeys(const std::vector<std::string>& keys, const std::string& cwd,
-                                                        const AgentIdentity& agent) {
+std::optional<std::string> X11TerminalBackend::sendKeys(const std::vector<std::string>& keys,
+                                                        const std::string& cwd, const AgentIdentity& agent) {
     std::vector<std::string> names;
     for (const std::string& key : keys) {
         const auto name = keysym(key);

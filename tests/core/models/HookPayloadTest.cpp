@@ -10,7 +10,8 @@ namespace {
 using nlohmann::json;
 
 TEST(HookInput, RequiredFieldsAloneDecodeAndNullMeansAbsent) {
-    auto input = HookInput::decode(R"({"session_id":"s","cwd":"/w","tool_name":null,"tool_input":null,"extra":[1,2]})");
+    auto input = HookInput::decode(
+        R"({"session_id":"s","cwd":"/w","tool_name":null,"tool_input":null,"extra":[1,2]})");
     ASSERT_TRUE(input);
     EXPECT_EQ(input->sessionId, "s");
     EXPECT_EQ(input->cwd, "/w");
@@ -52,11 +53,12 @@ TEST(HookInput, EveryTextFieldIsReadByItsExactKey) {
 }
 
 TEST(HookInput, BodiesThatFailAsAWhole) {
-    for (const char* body : {"", "null", "[]", "\"text\"", R"({"cwd":"/w"})", R"({"session_id":"s"})",
-                             R"({"session_id":1,"cwd":"/w"})", R"({"session_id":"s","cwd":"/w","tool_input":"x"})",
-                             R"({"session_id":"s","cwd":"/w","tool_input":[]})",
-                             R"({"session_id":"s","cwd":"/w","permission_suggestions":{}})",
-                             R"({"session_id":"s","cwd":"/w","tool_input":{"big":1e400}})", R"({"session_id":"s",)"}) {
+    for (const char* body :
+         {"", "null", "[]", "\"text\"", R"({"cwd":"/w"})", R"({"session_id":"s"})",
+          R"({"session_id":1,"cwd":"/w"})", R"({"session_id":"s","cwd":"/w","tool_input":"x"})",
+          R"({"session_id":"s","cwd":"/w","tool_input":[]})",
+          R"({"session_id":"s","cwd":"/w","permission_suggestions":{}})",
+          R"({"session_id":"s","cwd":"/w","tool_input":{"big":1e400}})", R"({"session_id":"s",)"}) {
         std::string error;
         EXPECT_FALSE(HookInput::decode(body, &error)) << body;
         EXPECT_FALSE(error.empty()) << body;
@@ -65,7 +67,8 @@ TEST(HookInput, BodiesThatFailAsAWhole) {
 
 TEST(HookInput, DeeplyNestedInputFailsInsteadOfExhaustingTheStack) {
     const auto nested = [](int depth) {
-        return R"({"session_id":"s","cwd":"/w","tool_input":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+        return R"({"session_id":"s","cwd":"/w","tool_input":{"a":)" + std::string(depth, '[') +
+               std::string(depth, ']') + "}}";
     };
     EXPECT_TRUE(HookInput::decode(nested(100)));
     // Under the one-mebibyte body limit, and deep enough to overflow a recursive walk.
@@ -113,7 +116,8 @@ TEST(AnyCodable, KindsFollowTheFixedOrder) {
     EXPECT_NE(object->description().find('\n'), std::string::npos) << "objects show as indented JSON";
 }
 
-const std::string prefix = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":")";
+const std::string prefix =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":")";
 
 TEST(HookResponse, AllowAndDenyAreExactBytes) {
     EXPECT_EQ(HookResponse::permissionDecision(PermissionBehavior::allow).json, prefix + "allow\"}}}");
@@ -153,7 +157,11 @@ TEST(HookResponse, UpdatedInputCarriesAnswersThatCannotBreakOut) {
     const json input = {{"questions", json::array({{{"question", "Which?"}}})},
                         {"answers", {{"Which?", "\"}}}, {\"behavior\":\"deny"}, {"bad", "x \xff y"}}}};
     const std::string body = HookResponse::permissionDecisionWithInput(input).json;
-    EXPECT_EQ(body.rfind(R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":{)", 0), 0u);
+    EXPECT_EQ(
+        body.rfind(
+            R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow","updatedInput":{)",
+            0),
+        0u);
     const json decision = json::parse(body)["hookSpecificOutput"]["decision"];
     EXPECT_EQ(decision.size(), 2u);
     EXPECT_EQ(decision["behavior"], "allow");
@@ -166,19 +174,24 @@ TEST(HookResponse, AlwaysPassesSuggestionsBackOrFallsBackToTheTool) {
     auto input = HookInput::decode(
         R"({"session_id":"s","cwd":"/w","permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"localSettings"},null]})");
     ASSERT_TRUE(input);
-    const std::string always = HookResponse::permissionDecisionAlways(input->permissionSuggestions, "Bash").json;
+    const std::string always =
+        HookResponse::permissionDecisionAlways(input->permissionSuggestions, "Bash").json;
     const std::string expectedPrefix = prefix + R"(allow","updatedPermissions":)";
     ASSERT_EQ(always.rfind(expectedPrefix, 0), 0u);
-    EXPECT_EQ(json::parse(always)["hookSpecificOutput"]["decision"]["updatedPermissions"],
-              json::parse(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"localSettings"},"null"])"));
+    EXPECT_EQ(
+        json::parse(always)["hookSpecificOutput"]["decision"]["updatedPermissions"],
+        json::parse(
+            R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"localSettings"},"null"])"));
     EXPECT_EQ(always.find(' '), std::string::npos);
     EXPECT_EQ(always.find("allowAlways"), std::string::npos);
 
     const std::string fallback = prefix + R"(allow","updatedPermissions":[{"type":"toolAlwaysAllow","tool":)";
     EXPECT_EQ(HookResponse::permissionDecisionAlways(std::nullopt, "Bash").json, fallback + "\"Bash\"}]}}}");
-    EXPECT_EQ(HookResponse::permissionDecisionAlways(std::vector<AnyCodable>{}, "Bash").json, fallback + "\"Bash\"}]}}}");
+    EXPECT_EQ(HookResponse::permissionDecisionAlways(std::vector<AnyCodable>{}, "Bash").json,
+              fallback + "\"Bash\"}]}}}");
     const std::string awkward = HookResponse::permissionDecisionAlways(std::nullopt, "we\"ird\\tool").json;
-    EXPECT_EQ(json::parse(awkward)["hookSpecificOutput"]["decision"]["updatedPermissions"][0]["tool"], "we\"ird\\tool");
+    EXPECT_EQ(json::parse(awkward)["hookSpecificOutput"]["decision"]["updatedPermissions"][0]["tool"],
+              "we\"ird\\tool");
     EXPECT_TRUE(log.lines().empty()) << "no warning for absent or empty suggestions";
 }
 

@@ -29,18 +29,22 @@ TEST(NotificationDetailContentTest, TheReplyAreaTakesTheFirstRuleThatApplies) {
         {"then a reply field", "idle_prompt", "/t", false, false, Reply::textInput, false},
         {"no transcript: a reply field", "idle_prompt", "", true, true, Reply::textInput, false},
         {"a finished task offers a follow-up only", "stop", "/t", true, true, Reply::none, true},
-        {"a passive type without transcript offers nothing", "session_end", "", false, false, Reply::none, false},
+        {"a passive type without transcript offers nothing", "session_end", "", false, false, Reply::none,
+         false},
     };
     for (const auto& row : table) {
         const NotificationEntry entry{"n", "s", "/w", row.type, "msg", "", row.transcript, TimePoint{}};
         const auto content = NotificationDetailContent::of(
-            entry, [&](const std::string&) { return row.hasQuestions ? std::optional(one("q")) : std::nullopt; },
+            entry,
+            [&](const std::string&) { return row.hasQuestions ? std::optional(one("q")) : std::nullopt; },
             [&](const std::string&) { return row.hasNumbered ? std::optional(one("n")) : std::nullopt; });
         EXPECT_EQ(content.reply, row.reply) << row.name;
         EXPECT_EQ(content.showsFollowUp, row.followUp) << row.name;
         EXPECT_EQ(content.showsConversation, !row.transcript.empty()) << row.name;
-        if (row.reply == Reply::questions) EXPECT_EQ(content.questions.front().question, "q");
-        if (row.reply == Reply::numberedOptions) EXPECT_EQ(content.questions.front().question, "n");
+        if (row.reply == Reply::questions)
+            EXPECT_EQ(content.questions.front().question, "q");
+        if (row.reply == Reply::numberedOptions)
+            EXPECT_EQ(content.questions.front().question, "n");
     }
 }
 

@@ -13,7 +13,8 @@ PanelLists lists(std::vector<std::string> requests, std::vector<std::string> not
 
 std::string shown(const PanelSelection& selection) {
     const auto& item = selection.selectedItem();
-    if (!item) return "-";
+    if (!item)
+        return "-";
     return (item->kind == Kind::request ? "r:" : "n:") + item->id;
 }
 
@@ -46,19 +47,20 @@ TEST(PanelSelectionTest, ReactsToStoreChangesByTheRules) {
          lists({"r1", "r2"}, {}), "r:r1"},
         {"a new notification does not take a selected request", SidebarItem::request("r1"), lists({"r1"}, {}),
          lists({"r1"}, {"n1"}), "r:r1"},
-        {"a new notification is selected when nothing is", std::nullopt, lists({}, {}), lists({}, {"n1"}), "n:n1"},
-        {"a new request replaces a selection that is gone", SidebarItem::notification("gone"), lists({}, {"n1"}),
-         lists({"r1"}, {"n1"}), "r:r1"},
-        {"answering the selected request moves to the newest remaining request",
-         SidebarItem::request("r3"), lists({"r1", "r2", "r3"}, {"n1"}), lists({"r1", "r2"}, {"n1"}), "r:r2"},
+        {"a new notification is selected when nothing is", std::nullopt, lists({}, {}), lists({}, {"n1"}),
+         "n:n1"},
+        {"a new request replaces a selection that is gone", SidebarItem::notification("gone"),
+         lists({}, {"n1"}), lists({"r1"}, {"n1"}), "r:r1"},
+        {"answering the selected request moves to the newest remaining request", SidebarItem::request("r3"),
+         lists({"r1", "r2", "r3"}, {"n1"}), lists({"r1", "r2"}, {"n1"}), "r:r2"},
         {"with no request left the newest notification follows", SidebarItem::request("r1"),
          lists({"r1"}, {"n1", "n2"}), lists({}, {"n1", "n2"}), "n:n2"},
         {"deleting a row that is not selected leaves the selection", SidebarItem::notification("n1"),
          lists({"r1"}, {"n1"}), lists({}, {"n1"}), "n:n1"},
         {"a replaced entry of the same count re-selects through the id lists",
          SidebarItem::notification("n1"), lists({}, {"n1"}), lists({}, {"n2"}), "n:n2"},
-        {"an invalid selection stays when nothing is left to pick", SidebarItem::request("r1"), lists({"r1"}, {}),
-         lists({}, {}), "r:r1"},
+        {"an invalid selection stays when nothing is left to pick", SidebarItem::request("r1"),
+         lists({"r1"}, {}), lists({}, {}), "r:r1"},
     };
     for (const auto& row : table) {
         PanelSelection selection;

@@ -8,7 +8,8 @@ namespace {
 ToolInput input(const char* json) {
     ToolInput result;
     const nlohmann::json parsed = nlohmann::json::parse(json);
-    for (const auto& [key, value] : parsed.items()) result.emplace(key, *AnyCodable::decode(value));
+    for (const auto& [key, value] : parsed.items())
+        result.emplace(key, *AnyCodable::decode(value));
     return result;
 }
 
@@ -24,7 +25,8 @@ TEST(PlanReviewTest, PlanTextPrefersPlanThenContentAsDisplayText) {
         {R"({"plan": {"step": 1}})", "{\n  \"step\": 1\n}"},
         {R"({})", ""},
     };
-    for (const auto& row : table) EXPECT_EQ(PlanReview::planText(input(row.input)), row.text) << row.input;
+    for (const auto& row : table)
+        EXPECT_EQ(PlanReview::planText(input(row.input)), row.text) << row.input;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ ParsedQuestion question(std::vector<std::string> labels, bool multiSelect = fals
     q.question = "Which?";
     q.multiSelect = multiSelect;
     std::int64_t index = 0;
-    for (auto& label : labels) q.options.push_back({Uuid::random(), ++index, std::move(label), ""});
+    for (auto& label : labels)
+        q.options.push_back({Uuid::random(), ++index, std::move(label), ""});
     return q;
 }
 
@@ -55,9 +56,13 @@ TEST(QuestionFormTest, FreeTextOptionsByTheirLabels) {
         std::string label;
         bool freeText;
     };
-    for (const auto& row : std::vector<Row>{{"Type something else", true}, {"Something ELSE", true},
-                                            {"Mother tongue", true}, {"Others", true}, {"Another way", true},
-                                            {"Blue", false}, {"Typo", false}}) {
+    for (const auto& row : std::vector<Row>{{"Type something else", true},
+                                            {"Something ELSE", true},
+                                            {"Mother tongue", true},
+                                            {"Others", true},
+                                            {"Another way", true},
+                                            {"Blue", false},
+                                            {"Typo", false}}) {
         const ParsedQuestion q = question({"First", row.label});
         EXPECT_EQ(QuestionForm::freeTextOption(q) != nullptr, row.freeText) << row.label;
     }
@@ -85,7 +90,8 @@ TEST(QuestionFormTest, FreeTextExpandsHidesItsRowAndTypesTheOptionNumberFirst) {
 }
 
 TEST(QuestionFormTest, AnswersAreLabelsInOptionOrderAndTypedText) {
-    QuestionForm form({question({"Light", "Dark"}), question({"Unit tests", "clang-format", "Sanitizers"}, true),
+    QuestionForm form({question({"Light", "Dark"}),
+                       question({"Unit tests", "clang-format", "Sanitizers"}, true),
                        question({"Yes", "Something else"})});
     form.click(0, form.questions()[0].options[1]);
     form.click(1, form.questions()[1].options[2]);
@@ -96,10 +102,12 @@ TEST(QuestionFormTest, AnswersAreLabelsInOptionOrderAndTypedText) {
     named[1].question = "Checks?";
     named[2].question = "Ship?";
     form.setQuestions(named);
-    EXPECT_EQ(form.answers(), (std::map<std::string, std::string>{{"Theme?", "Dark"}, {"Checks?", "Unit tests, Sanitizers"}}));
+    EXPECT_EQ(form.answers(), (std::map<std::string, std::string>{{"Theme?", "Dark"},
+                                                                  {"Checks?", "Unit tests, Sanitizers"}}));
     form.click(2, form.questions()[2].options[1]);
     EXPECT_EQ(form.answersWithText("next week"),
-              (std::map<std::string, std::string>{{"Theme?", "Dark"}, {"Checks?", "Unit tests, Sanitizers"}, {"Ship?", "next week"}}));
+              (std::map<std::string, std::string>{
+                  {"Theme?", "Dark"}, {"Checks?", "Unit tests, Sanitizers"}, {"Ship?", "next week"}}));
 
     QuestionForm single({question({"A", "B"})});
     EXPECT_EQ(single.answersWithText("C"), (std::map<std::string, std::string>{{"Which?", "C"}}));

@@ -12,8 +12,10 @@ using C = DetailCommand;
 
 PendingRequest request(const std::string& tool, bool withSuggestions) {
     std::optional<std::vector<AnyCodable>> suggestions;
-    if (withSuggestions) suggestions = std::vector<AnyCodable>{*AnyCodable::decode(nlohmann::json{{"type", "addRules"}})};
-    return PendingRequest("id", "s", "/p", tool, {}, "", suggestions, TimePoint{}, [](const HookResponse&) {});
+    if (withSuggestions)
+        suggestions = std::vector<AnyCodable>{*AnyCodable::decode(nlohmann::json{{"type", "addRules"}})};
+    return PendingRequest("id", "s", "/p", tool, {}, "", suggestions, TimePoint{},
+                          [](const HookResponse&) {});
 }
 
 std::string focusOf(const RequestDetailState& state) {
@@ -27,7 +29,7 @@ struct KeyRun {
     std::string tool;
     bool suggestions;
     std::vector<PanelKey> keys;
-    std::string focus;  // after the keys
+    std::string focus;   // after the keys
     DetailCommand last;  // what the last key asked for
 };
 
@@ -46,16 +48,33 @@ TEST(RequestDetailStateTest, KeysMoveTheFocusAndReturnAnswers) {
         {"Right stops at the last button", "Bash", false, {K::right, K::right}, "Allow", C::none},
         {"Left then Return denies", "Bash", false, {K::left, K::returnKey}, "Deny", C::answerDeny},
         {"Down enters the footer on Dismiss", "Bash", false, {K::down}, "footer:dismiss", C::none},
-        {"Return in the footer activates it", "Bash", false, {K::down, K::returnKey}, "footer:dismiss", C::answerDeny},
-        {"Right in the footer, Return opens the terminal", "Bash", true, {K::down, K::right, K::returnKey},
-         "footer:terminal", C::focusTerminalThenDeny},
+        {"Return in the footer activates it",
+         "Bash",
+         false,
+         {K::down, K::returnKey},
+         "footer:dismiss",
+         C::answerDeny},
+        {"Right in the footer, Return opens the terminal",
+         "Bash",
+         true,
+         {K::down, K::right, K::returnKey},
+         "footer:terminal",
+         C::focusTerminalThenDeny},
         {"Up leaves the footer onto Allow", "Bash", true, {K::down, K::up}, "Allow", C::none},
         {"Up outside the footer does nothing", "Bash", false, {K::up}, "Allow", C::none},
         {"a question starts with nothing focused", "AskUserQuestion", false, {K::returnKey}, "-", C::none},
         {"arrows do nothing without a focus", "ExitPlanMode", false, {K::left, K::right}, "-", C::none},
-        {"a plan: Down then Return denies", "ExitPlanMode", false, {K::down, K::returnKey}, "footer:dismiss",
+        {"a plan: Down then Return denies",
+         "ExitPlanMode",
+         false,
+         {K::down, K::returnKey},
+         "footer:dismiss",
          C::answerDeny},
-        {"a question: Down, Up, Return allows", "AskUserQuestion", false, {K::down, K::up, K::returnKey}, "Allow",
+        {"a question: Down, Up, Return allows",
+         "AskUserQuestion",
+         false,
+         {K::down, K::up, K::returnKey},
+         "Allow",
          C::answerAllow},
     };
     for (const auto& row : table) {
@@ -96,8 +115,8 @@ TEST(RequestDetailStateTest, CountdownTextAndColourFollowTheAge) {
         std::string text;
         bool urgent;
     };
-    const std::vector<Row> table = {{0ms, "5:00", false},   {30s, "4:30", false},   {240999ms, "1:00", false},
-                                    {241s, "0:59", true},   {250s, "0:50", true},   {400s, "0:00", true},
+    const std::vector<Row> table = {{0ms, "5:00", false}, {30s, "4:30", false}, {240999ms, "1:00", false},
+                                    {241s, "0:59", true}, {250s, "0:50", true}, {400s, "0:00", true},
                                     {-20s, "5:00", false}};
     for (const auto& row : table) {
         const int remaining = RequestDetailState::remainingSeconds(created, created + row.age);
@@ -119,7 +138,8 @@ TEST(RequestDetailStateTest, DescriptionsAndLabelsByTool) {
 ToolInput input(const char* json) {
     ToolInput result;
     const nlohmann::json parsed = nlohmann::json::parse(json);
-    for (const auto& [key, value] : parsed.items()) result.emplace(key, *AnyCodable::decode(value));
+    for (const auto& [key, value] : parsed.items())
+        result.emplace(key, *AnyCodable::decode(value));
     return result;
 }
 
@@ -146,7 +166,8 @@ TEST(RequestDetailStateTest, ParsesQuestionsCountingSkippedOptions) {
     EXPECT_EQ(colour.options[1].label, "Option 3");
     EXPECT_NE(colour.id, (*questions)[0].id);
 
-    for (const char* none : {R"({})", R"({"questions": {"question": "x"}})", R"({"questions": [1, {"q": "x"}]})"})
+    for (const char* none :
+         {R"({})", R"({"questions": {"question": "x"}})", R"({"questions": [1, {"q": "x"}]})"})
         EXPECT_FALSE(RequestDetailState::parseQuestions(input(none))) << none;
 }
 

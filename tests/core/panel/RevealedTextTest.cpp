@@ -24,7 +24,8 @@ TEST(RevealedTextTest, HiddenFormatCharactersBecomeVisibleMarkers) {
         {std::string("bad \xE2\x80 end"), std::string("bad \xE2\x80 end")},
         {"", ""},
     };
-    for (const auto& row : table) EXPECT_EQ(RevealedText::reveal(row.in), row.out) << row.in;
+    for (const auto& row : table)
+        EXPECT_EQ(RevealedText::reveal(row.in), row.out) << row.in;
 }
 
 }  // namespace

@@ -39,13 +39,15 @@ TEST(SessionListTest, RowTextsFollowNamePromptAndId) {
 TEST(SessionListTest, SortsNewestFirstKeepingTiesInMapOrder) {
     std::map<std::string, SessionInfo> sessions;
     const TimePoint t{};
-    for (auto [id, seen] : std::vector<std::pair<std::string, TimePoint>>{{"a", t}, {"b", t + 5s}, {"c", t}, {"d", t + 9s}}) {
+    for (auto [id, seen] :
+         std::vector<std::pair<std::string, TimePoint>>{{"a", t}, {"b", t + 5s}, {"c", t}, {"d", t + 9s}}) {
         SessionInfo s = session(id, "/w/" + id);
         s.lastSeen = seen;
         sessions.emplace(id, s);
     }
     std::string order;
-    for (const auto& s : SessionList::sortedByLastSeen(sessions)) order += s.id;
+    for (const auto& s : SessionList::sortedByLastSeen(sessions))
+        order += s.id;
     EXPECT_EQ(order, "dbac");
 }
 
@@ -82,9 +84,9 @@ TEST_F(SessionListStoreTest, RenamingTrimsClearsAndIgnoresForgottenSessions) {
 
 TEST_F(SessionListStoreTest, RemovingASessionDeniesItsRequestsFirst) {
     std::vector<std::string> answers;
-    store.addRequest(std::make_shared<PendingRequest>("r1", "s1", "/w/api", "Bash", std::map<std::string, AnyCodable>{}, "", std::nullopt,
-                                                      queue.now(),
-                                                      [&](const HookResponse& r) { answers.push_back(r.json); }));
+    store.addRequest(std::make_shared<PendingRequest>(
+        "r1", "s1", "/w/api", "Bash", std::map<std::string, AnyCodable>{}, "", std::nullopt, queue.now(),
+        [&](const HookResponse& r) { answers.push_back(r.json); }));
     SessionList::remove(store, "s1");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_NE(answers[0].find(R"("behavior":"deny")"), std::string::npos);

@@ -10,8 +10,8 @@
 #include "core/setup/Doctor.h"
 #include "core/setup/HookInstaller.h"
 #include "core/terminal/KittyBackend.h"
-#include "support/TempHome.h"
 #include "support/AnotherUsersPort.h"
+#include "support/TempHome.h"
 
 namespace kestrine {
 namespace {

@@ -160,7 +160,8 @@ TEST(LaunchAtLogin, AReadOnlyFolderGivesAnErrorAndLeavesNoFile) {
         SCOPED_TRACE(c.readOnly);
         test::TempHome home;
         if (::geteuid() == 0 && !test::othersCanReach(home.path()))
-            GTEST_SKIP() << "the folders above " << home.path() << " are closed to other users on this machine";
+            GTEST_SKIP() << "the folders above " << home.path()
+                         << " are closed to other users on this machine";
         fs::create_directories(home.path() / c.readOnly);
         ::chmod((home.path() / c.readOnly).c_str(), 0500);
 

@@ -64,11 +64,9 @@ TEST(X11KeyMap, EveryKeysymOfTheTableLeadsBackToItsKeyCode) {
 
 TEST(X11KeyMap, KeysymsOfAShiftedUsKeyboardGiveTheKeyTheyAreOn) {
     const std::vector<std::pair<std::uint32_t, int>> cases = {
-        {'A', 0},    {'B', 11},   {'K', 40},   {'Z', 6},    {'~', 50},   {'!', 18},   {'@', 19},
-        {'#', 20},   {'$', 21},   {'%', 23},   {'^', 22},   {'&', 26},   {'*', 28},   {'(', 25},
-        {')', 29},   {'_', 27},   {'+', 24},   {'{', 33},   {'}', 30},   {'|', 42},   {':', 41},
-        {'"', 39},   {'>', 47},   {'?', 44},
-        {0xfe20, 48},  // ISO_Left_Tab
+        {'A', 0},  {'B', 11}, {'K', 40}, {'Z', 6},  {'~', 50}, {'!', 18}, {'@', 19},    {'#', 20}, {'$', 21},
+        {'%', 23}, {'^', 22}, {'&', 26}, {'*', 28}, {'(', 25}, {')', 29}, {'_', 27},    {'+', 24}, {'{', 33},
+        {'}', 30}, {'|', 42}, {':', 41}, {'"', 39}, {'>', 47}, {'?', 44}, {0xfe20, 48},  // ISO_Left_Tab
     };
     for (const auto& [keysym, code] : cases)
         EXPECT_EQ(X11KeyMap::macKeyCode(keysym), code) << char(keysym);
@@ -78,12 +76,12 @@ TEST(X11KeyMap, KeysymsOfAShiftedUsKeyboardGiveTheKeyTheyAreOn) {
 
 TEST(X11KeyMap, ModifierKeysAndUnknownKeysymsHaveNoKeyCode) {
     std::vector<std::uint32_t> absent = {
-        0xfe03,  // ISO_Level3_Shift (AltGr)
-        0xff95,  // KP_Home, the keypad's 7 with Num Lock off
-        0xff9f,  // KP_Delete
-        0xff7f,  // Num_Lock
-        0xe9,    // eacute, on no US key
-        0x00,    0x7f, 0x1008ff11,  // a volume key
+        0xfe03,                    // ISO_Level3_Shift (AltGr)
+        0xff95,                    // KP_Home, the keypad's 7 with Num Lock off
+        0xff9f,                    // KP_Delete
+        0xff7f,                    // Num_Lock
+        0xe9,                      // eacute, on no US key
+        0x00,   0x7f, 0x1008ff11,  // a volume key
     };
     for (std::uint32_t modifier = 0xffe1; modifier <= 0xffee; ++modifier)  // Shift_L … Hyper_R
         absent.push_back(modifier);

@@ -4,9 +4,9 @@
 #include "core/store/RequestStore.h"
 #include "core/util/Uuid.h"
 #include "support/LogCapture.h"
-#include "support/StoreEnvironment.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/StoreEnvironment.h"
 #include "support/TempHome.h"
 
 namespace kestrine {
@@ -14,27 +14,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string deny = R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+const std::string deny =
+    R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
 
 class RequestStoreTest : public ::testing::Test, protected test::StoreEnvironment {
 protected:
     std::shared_ptr<PendingRequest> request(const std::string& session, const std::string& tool = "Bash",
                                             const std::string& cwd = "/work/project") {
         auto answers = std::make_shared<std::vector<std::string>>();
-        auto made = std::make_shared<PendingRequest>(Uuid::random(), session, cwd, tool,
-                                                     std::map<std::string, AnyCodable>{}, "", std::nullopt,
-                                                     queue.now(), [answers](const HookResponse& r) { answers->push_back(r.json); });
+        auto made = std::make_shared<PendingRequest>(
+            Uuid::random(), session, cwd, tool, std::map<std::string, AnyCodable>{}, "", std::nullopt,
+            queue.now(), [answers](const HookResponse& r) { answers->push_back(r.json); });
         answersOf[made->id] = answers;
         return made;
     }
 
-    NotificationEntry entry(const std::string& session, const std::string& type, const std::string& cwd = "/work/project") {
+    NotificationEntry entry(const std::string& session, const std::string& type,
+                            const std::string& cwd = "/work/project") {
         return NotificationEntry{Uuid::random(), session, cwd, type, "message", "", "", queue.now()};
     }
 
     std::vector<std::string> types() const {
         std::vector<std::string> result;
-        for (const auto& e : store.notifications()) result.push_back(e.sessionId + ":" + e.notificationType);
+        for (const auto& e : store.notifications())
+            result.push_back(e.sessionId + ":" + e.notificationType);
         return result;
     }
 

@@ -24,8 +24,8 @@ const SoundLibrary library{KESTRINE_SOUNDS_DIR};
 // looks for them: a real WAV file with audio in it, and no two alike.
 TEST(SoundLibraryTest, EveryNameHasASoundOfItsOwn) {
     EXPECT_EQ(SoundPlayer::requestSoundNames(),
-              (std::vector<std::string>{"Purr", "Blow", "Bottle", "Frog", "Funk", "Glass", "Hero", "Morse", "Ping",
-                                        "Pop", "Sosumi", "Submarine", "Tink"}));
+              (std::vector<std::string>{"Purr", "Blow", "Bottle", "Frog", "Funk", "Glass", "Hero", "Morse",
+                                        "Ping", "Pop", "Sosumi", "Submarine", "Tink"}));
     std::map<std::string, std::string> nameOfContents;
     for (const auto& name : SoundPlayer::requestSoundNames()) {
         SCOPED_TRACE(name);
@@ -42,7 +42,8 @@ TEST(SoundLibraryTest, EveryNameHasASoundOfItsOwn) {
 
 // A stored preference can hold any text; only our exact names become a file.
 TEST(SoundLibraryTest, OtherNamesHaveNoFile) {
-    for (const std::string name : {"", "purr", "PURR", "Purr.wav", " Purr", "../sounds/Purr", "/etc/passwd", "Basso"})
+    for (const std::string name :
+         {"", "purr", "PURR", "Purr.wav", " Purr", "../sounds/Purr", "/etc/passwd", "Basso"})
         EXPECT_FALSE(library.fileFor(name).has_value()) << '"' << name << '"';
 }
 

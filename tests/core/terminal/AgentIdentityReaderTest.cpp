@@ -39,10 +39,10 @@ TEST(AgentIdentityReader, KeepsOnlyValuesOfTheRightShape) {
     const std::string plainFile = home.write("not-a-socket", "").string();
 
     const std::map<std::string, std::string> genuine = {
-        {"TMUX", socket + ",4711,0"},     {"TMUX_PANE", "%12"},
-        {"KITTY_WINDOW_ID", "3"},         {"KITTY_LISTEN_ON", "unix:" + socket},
-        {"WEZTERM_PANE", "7"},            {"WEZTERM_UNIX_SOCKET", socket},
-        {"WINDOWID", "60817414"},         {"TERM_PROGRAM", "WezTerm"},
+        {"TMUX", socket + ",4711,0"}, {"TMUX_PANE", "%12"},
+        {"KITTY_WINDOW_ID", "3"},     {"KITTY_LISTEN_ON", "unix:" + socket},
+        {"WEZTERM_PANE", "7"},        {"WEZTERM_UNIX_SOCKET", socket},
+        {"WINDOWID", "60817414"},     {"TERM_PROGRAM", "WezTerm"},
         {"PATH", "/usr/bin"},
     };
     const AgentIdentity identity = AgentIdentityReader::fromEnvironment(812, "/dev/pts/4", genuine);
@@ -58,8 +58,9 @@ TEST(AgentIdentityReader, KeepsOnlyValuesOfTheRightShape) {
     expected.windowId = "60817414";
     expected.termProgram = "WezTerm";
     EXPECT_EQ(identity, expected);
-    EXPECT_EQ(identity.describe(), "pid 812, /dev/pts/4, tmux pane %12, kitty window 3, WezTerm pane 7, "
-                                   "X11 window 60817414, WezTerm");
+    EXPECT_EQ(identity.describe(),
+              "pid 812, /dev/pts/4, tmux pane %12, kitty window 3, WezTerm pane 7, "
+              "X11 window 60817414, WezTerm");
 
     // Each forged or malformed value is left out on its own; the rest of the identity stands.
     struct Case {
@@ -75,11 +76,13 @@ TEST(AgentIdentityReader, KeepsOnlyValuesOfTheRightShape) {
         {"a tmux socket that is not there", "TMUX", socket + "-gone,1,0", &AgentIdentity::tmuxSocket},
         {"a relative tmux socket", "TMUX", "server,1,0", &AgentIdentity::tmuxSocket},
         {"a tmux value without its numbers", "TMUX", socket, &AgentIdentity::tmuxSocket},
-        {"a kitty window that is not a number", "KITTY_WINDOW_ID", "3 --match all", &AgentIdentity::kittyWindowId},
+        {"a kitty window that is not a number", "KITTY_WINDOW_ID", "3 --match all",
+         &AgentIdentity::kittyWindowId},
         {"kitty on a TCP address", "KITTY_LISTEN_ON", "tcp:10.0.0.1:5000", &AgentIdentity::kittyListenOn},
         {"kitty on someone's file", "KITTY_LISTEN_ON", "unix:" + plainFile, &AgentIdentity::kittyListenOn},
         {"a WezTerm pane that is not a number", "WEZTERM_PANE", "-1", &AgentIdentity::weztermPane},
-        {"a WezTerm socket that is a plain file", "WEZTERM_UNIX_SOCKET", plainFile, &AgentIdentity::weztermSocket},
+        {"a WezTerm socket that is a plain file", "WEZTERM_UNIX_SOCKET", plainFile,
+         &AgentIdentity::weztermSocket},
         {"a window id with letters", "WINDOWID", "0x3a00006", &AgentIdentity::windowId},
         {"a window id too long for X", "WINDOWID", "123456789012", &AgentIdentity::windowId},
         {"a program name with a space", "TERM_PROGRAM", "x term", &AgentIdentity::termProgram},
@@ -98,7 +101,8 @@ TEST(AgentIdentityReader, KeepsOnlyValuesOfTheRightShape) {
     EXPECT_FALSE(AgentIdentityReader::fromEnvironment(1, "/dev/../tmp/x", {}).tty.has_value());
     EXPECT_FALSE(AgentIdentityReader::fromEnvironment(1, "/tmp/pts", {}).tty.has_value());
     // Without tmux's own variable the pane alone means nothing.
-    EXPECT_FALSE(AgentIdentityReader::fromEnvironment(1, std::nullopt, {{"TMUX_PANE", "%1"}}).tmuxPane.has_value());
+    EXPECT_FALSE(
+        AgentIdentityReader::fromEnvironment(1, std::nullopt, {{"TMUX_PANE", "%1"}}).tmuxPane.has_value());
 }
 
 }  // namespace

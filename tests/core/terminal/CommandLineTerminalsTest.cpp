@@ -37,7 +37,7 @@ class CommandLineTerminalTest : public ::testing::Test {
 protected:
     CommandLineTerminalTest() {
         processes_->onDevice["/dev/pts/4"] = {{100, "zsh", "zsh", "/work/app", false},
-                                             {200, "claude", "claude", "/work/app", true}};
+                                              {200, "claude", "claude", "/work/app", true}};
         processes_->onDevice["/dev/pts/1"] = {{71, "bash", "bash", "/home", false},
                                               {72, "ide", "ide", "/home", true}};
         processes_->parents = {{200, 100}, {100, 50}, {72, 71}, {71, 70}};
@@ -53,7 +53,8 @@ protected:
 
     // A listening socket of this user, as the terminal's own.
     std::string makeSocket() {
-        const std::string path = (home_.path() / ("terminal" + std::to_string(sockets_.size()) + ".sock")).string();
+        const std::string path =
+            (home_.path() / ("terminal" + std::to_string(sockets_.size()) + ".sock")).string();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -65,19 +66,22 @@ protected:
     // A listening abstract socket (no file), as kitty's `listen_on unix:@NAME`, that takes up to
     // `backlog` connections without accepting them; gives its name.
     std::string makeAbstractSocket(int backlog = SOMAXCONN) {
-        const std::string name = "kestrine-test-" + std::to_string(::getpid()) + "-" + std::to_string(sockets_.size());
+        const std::string name =
+            "kestrine-test-" + std::to_string(::getpid()) + "-" + std::to_string(sockets_.size());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+                  0);
         EXPECT_EQ(::listen(fd, backlog), 0);
         sockets_.push_back(fd);
         return name;
     }
     void TearDown() override {
-        for (int fd : sockets_) ::close(fd);
+        for (int fd : sockets_)
+            ::close(fd);
     }
 
     test::TempHome home_;
@@ -349,12 +353,14 @@ TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent
         {"no kitty window named", [](AgentIdentity& a) { a.kittyWindowId.reset(); }},
         {"its kitty does not listen", [](AgentIdentity& a) { a.kittyListenOn.reset(); }},
         {"inside tmux", [](AgentIdentity& a) { a.tmuxPane = "%2"; }},
-        {"a socket file that is not a socket", [&](AgentIdentity& a) {
+        {"a socket file that is not a socket",
+         [&](AgentIdentity& a) {
              std::ofstream(home_.path() / "plain") << "";
              a.kittyListenOn = "unix:" + (home_.path() / "plain").string();
          }},
         {"device unknown", [](AgentIdentity& a) { a.tty.reset(); }},
-        {"an abstract socket nobody serves", [](AgentIdentity& a) { a.kittyListenOn = "unix:@kestrine-test-nobody"; }},
+        {"an abstract socket nobody serves",
+         [](AgentIdentity& a) { a.kittyListenOn = "unix:@kestrine-test-nobody"; }},
     };
     for (const Case& c : cases) {
         AgentIdentity agent = agent_;
@@ -364,8 +370,9 @@ TEST_F(KittyBackendTest, WithoutItsKittyListeningOrExactlyReachableNothingIsSent
         EXPECT_EQ(backend_.focus("/work/app", agent), std::nullopt) << c.name;
         EXPECT_TRUE(calls().empty()) << c.name;
     }
-    EXPECT_TRUE(log_.contains(std::string("[KittyBackend] kitty window 3 cannot be reached: its kitty does not listen; set ") +
-                              KittyBackend::settingsNeeded));
+    EXPECT_TRUE(log_.contains(
+        std::string("[KittyBackend] kitty window 3 cannot be reached: its kitty does not listen; set ") +
+        KittyBackend::settingsNeeded));
 
     // Remote control switched off: kitty refuses, the log says what to set, nothing counts as typed.
     kitty_.exitWith(1);

@@ -44,8 +44,9 @@ TEST(ProcessRunner, VariablesGivenReplaceOursOfTheSameNameAndTheRestIsKept) {
     ::setenv("KESTRINE_TEST_REPLACED", "ours", 1);
     ::setenv("KESTRINE_TEST_REPLACED_TOO_LONG", "untouched", 1);
     const ProcessRunner::Result result = ProcessRunner::run(
-        {"sh", "-c", "printf '%s|%s|%s|%s' \"$KESTRINE_TEST_KEPT\" \"$KESTRINE_TEST_REPLACED\" "
-                     "\"$KESTRINE_TEST_REPLACED_TOO_LONG\" \"$(env | grep -c '^KESTRINE_TEST_REPLACED=')\""},
+        {"sh", "-c",
+         "printf '%s|%s|%s|%s' \"$KESTRINE_TEST_KEPT\" \"$KESTRINE_TEST_REPLACED\" "
+         "\"$KESTRINE_TEST_REPLACED_TOO_LONG\" \"$(env | grep -c '^KESTRINE_TEST_REPLACED=')\""},
         std::nullopt, std::chrono::seconds(10), {{"KESTRINE_TEST_REPLACED", "theirs; $(not run)"}});
     EXPECT_EQ(result.output, "kept|theirs; $(not run)|untouched|1");
     ::unsetenv("KESTRINE_TEST_KEPT");
@@ -55,7 +56,8 @@ TEST(ProcessRunner, VariablesGivenReplaceOursOfTheSameNameAndTheRestIsKept) {
 
 TEST(ProcessRunner, AProgramThatHangsIsKilledAtItsDeadline) {
     // `sleep` would outlive the test run by far; the runner gives up on it and reaps it.
-    const ProcessRunner::Result hung = ProcessRunner::run({"sleep", "600"}, std::nullopt, std::chrono::milliseconds(50));
+    const ProcessRunner::Result hung =
+        ProcessRunner::run({"sleep", "600"}, std::nullopt, std::chrono::milliseconds(50));
     EXPECT_TRUE(hung.launched);
     EXPECT_EQ(hung.exitCode, -1);
     EXPECT_FALSE(hung.succeeded());

@@ -15,11 +15,14 @@ namespace {
 class CountingQueue final : public MainQueue {
 public:
     void post(Task task) override {
-        if (refuse) throw std::runtime_error("out of memory");
+        if (refuse)
+            throw std::runtime_error("out of memory");
         ++posts;
         real.post(std::move(task));
     }
-    void postAfter(std::chrono::milliseconds delay, Task task) override { real.postAfter(delay, std::move(task)); }
+    void postAfter(std::chrono::milliseconds delay, Task task) override {
+        real.postAfter(delay, std::move(task));
+    }
 
     test::ManualMainQueue real;
     int posts = 0;
@@ -30,7 +33,8 @@ TEST(BatchingMainQueue, TasksPostedBeforeTheMainThreadRunsShareOneWakeAndKeepThe
     CountingQueue target;
     std::vector<int> ran;
     BatchingMainQueue queue(target);
-    for (int n = 0; n < 3; ++n) queue.post([&ran, n] { ran.push_back(n); });
+    for (int n = 0; n < 3; ++n)
+        queue.post([&ran, n] { ran.push_back(n); });
     EXPECT_EQ(target.posts, 1);
     // A task posted while a batch runs starts the next batch, after this one.
     queue.post([&] { queue.post([&ran] { ran.push_back(9); }); });
@@ -60,9 +64,11 @@ TEST(BatchingMainQueue, ABatchRunsAfterItsQueueHasGoneAndPostsFromManyThreadsAll
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&] {
-                for (int n = 0; n < 500; ++n) queue.post([&ran] { ++ran; });
+                for (int n = 0; n < 500; ++n)
+                    queue.post([&ran] { ++ran; });
             });
-        for (auto& thread : threads) thread.join();
+        for (auto& thread : threads)
+            thread.join();
     }
     target.real.runPending();
     EXPECT_EQ(ran, 2000);
