@@ -8,6 +8,8 @@
 # and the packages, in $(BUILD_DIR)/package:
 #   make package         the Debian package and Kestrine.zip (the folder the update installer swaps in)
 #   make check-package   every test, then the package installed, run and removed (throwaway roots only)
+# and the code's layout:
+#   make format          applies .clang-format; make check-format fails on a file that differs
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -67,7 +69,7 @@ bench: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-check-format:
+check-format: deps
 	./scripts/check-format
 
 clean:
