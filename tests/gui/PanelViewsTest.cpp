@@ -43,6 +43,18 @@ const std::string allow =
 const std::string deny =
     R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
 
+// A transcript record of the agent asking `question` through its question tool.
+nlohmann::json askRecord(const nlohmann::json& question) {
+    return {{"type", "assistant"},
+            {"message",
+             {{"role", "assistant"},
+              {"content",
+               {{{"type", "tool_use"},
+                 {"id", "toolu_1"},
+                 {"name", "AskUserQuestion"},
+                 {"input", {{"questions", {question}}}}}}}}}};
+}
+
 // Writes down what reached the terminal, in `calls`.
 class RecordingTerminal final : public AgentTerminal {
 public:
@@ -297,19 +309,10 @@ TEST_F(PanelViewsTest, ASingleChoiceAnswersTheWaitingQuestionWithItsLabel) {
 TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheAgentsPicker) {
     // In the auto and plan modes a question reaches no hook that waits: the agent's own picker is on
     // its screen, and the notification's detail answers it with key presses.
-    const nlohmann::json ask = {
-        {"type", "assistant"},
-        {"message",
-         {{"role", "assistant"},
-          {"content",
-           {{{"type", "tool_use"},
-             {"id", "toolu_1"},
-             {"name", "AskUserQuestion"},
-             {"input",
-              {{"questions",
-                {{{"question", "Which?"},
-                  {"multiSelect", true},
-                  {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}}}}}}}}}}}};
+    const nlohmann::json ask =
+        askRecord({{"question", "Which?"},
+                   {"multiSelect", true},
+                   {"options", {{{"label", "A"}}, {{"label", "B"}}, {{"label", "C"}}}}});
     const auto transcript = home.write("q.jsonl", ask.dump() + "\n");
     store.addNotification(NotificationEntry{"n1", "s2", "/w/site", "permission_prompt",
                                             "Claude needs your permission", "", transcript.string(),
@@ -342,17 +345,8 @@ TEST_F(PanelViewsTest, AQuestionWrittenAfterTheDetailWasBuiltReplacesTheReplyFie
     ASSERT_NE(shown->findChild<TextInputView*>(), nullptr);
     EXPECT_EQ(shown->questionOptions(), nullptr);
 
-    const nlohmann::json ask = {
-        {"type", "assistant"},
-        {"message",
-         {{"role", "assistant"},
-          {"content",
-           {{{"type", "tool_use"},
-             {"id", "toolu_1"},
-             {"name", "AskUserQuestion"},
-             {"input",
-              {{"questions",
-                {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}}}}}}}}};
+    const nlohmann::json ask =
+        askRecord({{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}});
     home.write("late.jsonl", said + "\n" + ask.dump() + "\n");
     notification("n2", "stop", "s3");  // any change of the store refreshes the detail shown
     QApplication::processEvents();
@@ -519,17 +513,8 @@ TEST_F(PanelViewsTest, AReplyThePromptWouldRunAsACommandLeavesOnlyOnASecondRetur
 
     // The agent's own question picker takes the text in its "Type something else" field, where "!"
     // runs nothing: one Return.
-    const nlohmann::json ask = {
-        {"type", "assistant"},
-        {"message",
-         {{"role", "assistant"},
-          {"content",
-           {{{"type", "tool_use"},
-             {"id", "toolu_1"},
-             {"name", "AskUserQuestion"},
-             {"input",
-              {{"questions",
-                {{{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}}}}}}}}}}}};
+    const nlohmann::json ask =
+        askRecord({{"question", "Which?"}, {"options", {{{"label", "A"}}, {{"label", "B"}}}}});
     const auto picker = home.write("ask.jsonl", ask.dump() + "\n");
     store.addNotification(
         NotificationEntry{"n10", "s2", "/w/site", "permission_prompt", "", "", picker.string(), queue.now()});
