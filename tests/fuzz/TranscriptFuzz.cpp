@@ -1,5 +1,10 @@
-// A session transcript of any content, read from memory by every reader the panel and the hook routes
+// A session transcript of any content, read from memory by the readers the panel and the hook routes
 // use: the same code that reads the file, without writing one per input.
+//
+// The first byte picks which readers are asked ('0' the messages, '1' the questions, '2' the numbered
+// choices, '3' the version, '4' the summary, and so on round), and the rest is the transcript. Every reader
+// parses each line it passes, so asking all of them of every input cost about ten whole reads an execution;
+// one group at a time keeps each read under test while the fuzzer can still steer to any of them.
 #include <cstdint>
 #include <string_view>
 
@@ -46,33 +51,52 @@ TranscriptSummary foldedFromStart(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0)
+        return 0;
+    enum Readers { messages, questions, numberedOptions, version, summary, groups };
+    const auto readers = static_cast<Readers>(static_cast<unsigned char>(data[0] - '0') % groups);
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const MemorySource source(bytes);
 
-    const auto messages = TranscriptParser::parseLastMessages(source, 10);
-    fuzz::require(messages.size() <= 10, "at most the messages asked for");
-    for (const auto& message : messages)
-        fuzz::require(!message.textContent.empty() || !message.toolUses.empty(), "no empty messages");
-    // Asking for fewer gives the latest of them.
-    const auto latest = TranscriptParser::parseLastMessages(source, 3);
-    fuzz::require(latest.size() == std::min<std::size_t>(messages.size(), 3), "fewer asked, fewer given");
-    for (std::size_t i = 0; i < latest.size(); ++i)
-        fuzz::require(sameMessage(latest[i], messages[messages.size() - latest.size() + i]),
-                      "fewer asked gives the latest of the same messages");
-
-    if (const auto questions = TranscriptParser::parseLastQuestions(source))
-        fuzz::require(!questions->empty(), "questions found are not none");
-    if (const auto numbered = TranscriptParser::parseNumberedOptions(source))
-        fuzz::require(numbered->size() == 1 && numbered->front().options.size() >= 2,
-                      "a numbered list has choices");
-    if (const auto version = TranscriptParser::claudeCodeVersion(source))
-        fuzz::require(!version->empty(), "a version found is not empty");
-
-    // Read from the end, each question stops at the first record that answers it; folded in from the
-    // start, the last record that answers wins. Both must agree.
-    const TranscriptSummary fromEnd{TranscriptProbes::lastUserPrompt(source),
-                                    TranscriptProbes::lastAssistantMessage(source),
-                                    TranscriptProbes::transcriptHasPendingQuestion(source)};
-    fuzz::require(fromEnd == foldedFromStart(bytes), "the answers from the end are those from the start");
+    switch (readers) {
+        case messages: {
+            const auto all = TranscriptParser::parseLastMessages(source, 10);
+            fuzz::require(all.size() <= 10, "at most the messages asked for");
+            for (const auto& message : all)
+                fuzz::require(!message.textContent.empty() || !message.toolUses.empty(), "no empty messages");
+            // Asking for fewer gives the latest of them.
+            const auto latest = TranscriptParser::parseLastMessages(source, 3);
+            fuzz::require(latest.size() == std::min<std::size_t>(all.size(), 3), "fewer asked, fewer given");
+            for (std::size_t i = 0; i < latest.size(); ++i)
+                fuzz::require(sameMessage(latest[i], all[all.size() - latest.size() + i]),
+                              "fewer asked gives the latest of the same messages");
+            break;
+        }
+        case questions:
+            if (const auto found = TranscriptParser::parseLastQuestions(source))
+                fuzz::require(!found->empty(), "questions found are not none");
+            break;
+        case numberedOptions:
+            if (const auto numbered = TranscriptParser::parseNumberedOptions(source))
+                fuzz::require(numbered->size() == 1 && numbered->front().options.size() >= 2,
+                              "a numbered list has choices");
+            break;
+        case version:
+            if (const auto found = TranscriptParser::claudeCodeVersion(source))
+                fuzz::require(!found->empty(), "a version found is not empty");
+            break;
+        case summary: {
+            // Read from the end, each question stops at the first record that answers it; folded in
+            // from the start, the last record that answers wins. Both must agree.
+            const TranscriptSummary fromEnd{TranscriptProbes::lastUserPrompt(source),
+                                            TranscriptProbes::lastAssistantMessage(source),
+                                            TranscriptProbes::transcriptHasPendingQuestion(source)};
+            fuzz::require(fromEnd == foldedFromStart(bytes),
+                          "the answers from the end are those from the start");
+            break;
+        }
+        case groups:
+            break;
+    }
     return 0;
 }

@@ -56,17 +56,29 @@ void JsonLinesReader::forEachLineFromEnd(const ByteSource& source, off_t upTo,
         for (std::size_t i = size; i-- > 0;) {
             if (buffer[i] != '\n')
                 continue;
-            add(buffer.data() + i + 1, end - i - 1);
+            const std::string_view segment(buffer.data() + i + 1, end - i - 1);
+            end = i;
+            // A line that lies whole in this chunk is handed over where it is, without a copy.
+            if (pieces.empty() && !tooLong) {
+                if (!segment.empty() && !visit(segment))
+                    return;
+                continue;
+            }
+            add(segment.data(), segment.size());
             if (!emit())
                 return;
-            end = i;
         }
+        // The start of this line is in the chunk before: keep what the buffer will not hold for long.
         add(buffer.data(), end);
     }
     emit();
 }
 
 std::optional<nlohmann::json> JsonLinesReader::record(std::string_view line) {
+    // Only an object is a record: whatever starts otherwise is passed over without parsing it.
+    const std::size_t start = line.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || line[start] != '{')
+        return std::nullopt;
     if (!Utf8::isValid(line))
         return std::nullopt;
     std::optional<nlohmann::json> parsed = BoundedJson::parse(line);

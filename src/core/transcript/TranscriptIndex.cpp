@@ -109,7 +109,8 @@ struct TranscriptIndex::Entry {
     // Folds in the whole lines from `offset` to `end`; returns the line still being written.
     std::string readOn(const ByteSource& source, off_t end) {
         std::string line;
-        std::vector<char> buffer(chunkSize);
+        // Most calls find the file as it was, or grown by a record or two.
+        std::vector<char> buffer(static_cast<std::size_t>(std::clamp<off_t>(end - offset, 0, chunkSize)));
         off_t position = offset;
         while (position < end) {
             const auto size = static_cast<std::size_t>(std::min<off_t>(end - position, chunkSize));
