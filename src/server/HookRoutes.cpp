@@ -27,12 +27,9 @@ HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& c
       readTranscript_(readTranscript ? std::move(readTranscript)
                                      : [index = std::make_shared<TranscriptIndex>()](
                                            const std::string& path) { return index->summary(path); }),
-      lanes_(std::make_shared<SessionLanes>()) {}
+      lanes_(std::make_unique<SessionLanes>()) {}
 
-// The main thread may still hold the lanes for a moment: their work, which uses the routes, stops here.
-HookRoutes::~HookRoutes() {
-    lanes_->close();
-}
+HookRoutes::~HookRoutes() = default;
 
 std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::string_view path) {
     if (method == "GET") {

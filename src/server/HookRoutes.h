@@ -79,7 +79,7 @@ private:
     const Clock& clock_;
     const TranscriptReader readTranscript_;
     // Last: its threads stop before what their work uses goes.
-    const std::shared_ptr<SessionLanes> lanes_;
+    const std::unique_ptr<SessionLanes> lanes_;
 };
 
 }  // namespace kestrine
