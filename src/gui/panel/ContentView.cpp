@@ -244,6 +244,8 @@ void ContentView::refreshPages() {
     QVBoxLayout* slot = empty ? emptySessionsSlot_ : sidebarSessionsSlot_;
     if (sessions_->parentWidget() != (empty ? emptyPage_ : sidebarSessionsDivider_->parentWidget()))
         slot->addWidget(sessions_);
+    // Beside the sidebar the entries come first; alone under the empty state the list may be longer.
+    sessions_->setMostRowsShown(empty ? kSessionRowsAlone : kSessionRowsBesideEntries);
     sessions_->setVisible(hasSessions);
     sidebarSessionsDivider_->setVisible(hasSessions);
     pages_->setCurrentWidget(empty ? emptyPage_ : splitPage_);
