@@ -567,6 +567,44 @@ TEST_F(PanelViewsTest, AReplyThePromptWouldRunAsACommandLeavesOnlyOnASecondRetur
     EXPECT_TRUE(terminal.empty());
 }
 
+// The sidebar follows the store by item: a hook adds, removes or redraws its own rows only.
+TEST_F(PanelViewsTest, SidebarRowsChangeOnlyForTheirOwnItems) {
+    request("r1", "Bash", {}, false, "s1");
+    notification("n1", "stop", "s2");
+    notification("n2", "stop", "s3");
+    show();
+    SidebarView& sidebar = *view->sidebar();
+    QWidget* r1 = sidebar.row(SidebarItem::request("r1"));
+    QWidget* n1 = sidebar.row(SidebarItem::notification("n1"));
+    QWidget* n2 = sidebar.row(SidebarItem::notification("n2"));
+    ASSERT_TRUE(r1 && n1 && n2);
+
+    store.trackSession("s3", "/w/site", std::nullopt);  // its agent works on
+    notification("n3", "stop", "s4");
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.row(SidebarItem::request("r1")), r1);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n1")), n1);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+    QWidget* n3 = sidebar.row(SidebarItem::notification("n3"));
+    ASSERT_NE(n3, nullptr);
+    EXPECT_GT(n3->y(), n2->y());  // the newest entry is last
+
+    // A new name redraws the rows that show the session's name, and those alone.
+    store.renameSession("s2", "Website");
+    QApplication::processEvents();
+    QWidget* renamed = sidebar.row(SidebarItem::notification("n1"));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_NE(renamed, n1);
+    EXPECT_EQ(renamed->findChild<ElidedLabel*>("subtitle")->fullText(), "Website");
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+
+    store.removeRequest("r1");
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.row(SidebarItem::request("r1")), nullptr);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+    EXPECT_LT(renamed->y(), n2->y());  // the entries keep their order
+}
+
 TEST_F(PanelViewsTest, DeletingARowThatIsNotSelectedKeepsTheSelection) {
     request("r1", "Bash", {}, false, "s1");
     request("r2", "Edit", {}, false, "s2");

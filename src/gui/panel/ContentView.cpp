@@ -187,7 +187,7 @@ bool ContentView::showsEmptyState() const {
 
 void ContentView::select(std::optional<SidebarItem> item) {
     selection_.select(std::move(item), lists_);
-    sidebar_->rebuild(selection_.selectedItem());
+    sidebar_->setSelected(selection_.selectedItem());
     showDetail();
 }
 
@@ -249,8 +249,7 @@ void ContentView::refreshPages() {
     sessions_->setVisible(hasSessions);
     sidebarSessionsDivider_->setVisible(hasSessions);
     pages_->setCurrentWidget(empty ? emptyPage_ : splitPage_);
-    if (!empty)
-        sidebar_->rebuild(selection_.selectedItem());
+    sidebar_->setSelected(selection_.selectedItem());
 }
 
 void ContentView::showDetail() {
