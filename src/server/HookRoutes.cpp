@@ -2,13 +2,11 @@
 
 #include <memory>
 
-#include "core/models/NotificationEntry.h"
 #include "core/models/PendingRequest.h"
+#include "core/store/HookRules.h"
 #include "core/store/RequestStore.h"
-#include "core/transcript/TranscriptProbes.h"
 #include "core/util/Log.h"
 #include "core/util/Utf8.h"
-#include "core/util/Uuid.h"
 #include "server/AgentLookup.h"
 #include "server/SessionLanes.h"
 
@@ -23,19 +21,15 @@ const HookRoutes::Reply serverError{500, "", ""};
 HookRoutes::HookRoutes(RequestStore& store, MainQueue& mainQueue, const Clock& clock,
                        TranscriptReader readTranscript)
     : store_(store),
-      target_(mainQueue),
+      rules_(std::make_shared<HookRules>(store)),
       mainQueue_(mainQueue),
       clock_(clock),
       readTranscript_(readTranscript ? std::move(readTranscript)
                                      : [index = std::make_shared<TranscriptIndex>()](
                                            const std::string& path) { return index->summary(path); }),
-      promptReads_(std::make_shared<std::unordered_set<std::string>>()),
-      lanes_(std::make_shared<SessionLanes>()) {}
+      lanes_(std::make_unique<SessionLanes>()) {}
 
-// The main thread may still hold the lanes for a moment: their work, which uses the routes, stops here.
-HookRoutes::~HookRoutes() {
-    lanes_->close();
-}
+HookRoutes::~HookRoutes() = default;
 
 std::optional<HookRoutes::Route> HookRoutes::find(std::string_view method, std::string_view path) {
     if (method == "GET") {
@@ -137,6 +131,15 @@ void HookRoutes::inLane(const std::string& sessionId, const Exchange& exchange, 
         exchange.reply(*answer);
 }
 
+TranscriptSummary HookRoutes::readTranscript(const HookInput& input) const {
+    return readTranscript_(input.transcriptPath.value_or(""));
+}
+
+template <typename Rule>
+void HookRoutes::apply(Rule rule) const {
+    mainQueue_.post([rules = rules_, rule = std::move(rule)]() mutable { rule(*rules); });
+}
+
 void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) const {
     auto input = HookInput::decode(body);
     if (!input)
@@ -153,20 +156,11 @@ void HookRoutes::permissionRequest(const std::string& body, Exchange exchange) c
     const std::string sessionId = input->sessionId;
     inLane(sessionId, exchange, std::nullopt, Reads::transcript,
            [this, reply, input = std::move(*input), continuation = std::move(continuation)]() mutable {
-               const std::string path = input.transcriptPath.value_or("");
-               auto lastPrompt = readTranscript_(path).lastUserPrompt;
-               RequestStore& store = store_;
-               const Clock& clock = clock_;
+               TranscriptSummary transcript = readTranscript(input);
                try {
-                   mainQueue_.post([&store, &clock, input = std::move(input), path,
-                                    lastPrompt = std::move(lastPrompt),
-                                    continuation = std::move(continuation)]() mutable {
-                       store.trackSession(input.sessionId, input.cwd, lastPrompt);
-                       auto request = std::make_shared<PendingRequest>(
-                           Uuid::random(), input.sessionId, input.cwd, input.toolName.value_or("Unknown"),
-                           input.toolInput.value_or(std::map<std::string, AnyCodable>{}), path,
-                           std::move(input.permissionSuggestions), clock.now(), std::move(continuation));
-                       store.addRequest(std::move(request));
+                   apply([input = std::move(input), transcript = std::move(transcript), now = clock_.now(),
+                          continuation = std::move(continuation)](HookRules& rules) mutable {
+                       rules.permissionRequest(std::move(input), transcript, now, std::move(continuation));
                    });
                } catch (...) {
                    // Never reaching the store, the request would hold its agent until the agent gives up.
@@ -180,52 +174,16 @@ void HookRoutes::notification(const std::string& body, Exchange exchange) const 
     auto input = decodeInput(body, "Notification");
     if (!input)
         return exchange.reply(serverError);
-
-    const std::string receivedType = input->notificationType.value_or("unknown");
-    if (receivedType != "permission_prompt" && receivedType != "idle_prompt" &&
-        receivedType != "elicitation_dialog") {
+    if (!HookRules::showsNotification(*input))
         return inLane(input->sessionId, exchange, emptyOk, Reads::nothing, [] {});
-    }
-    std::string message;
-    if (input->notificationMessage) {
-        message = *input->notificationMessage;
-    } else if (input->message) {
-        message = *input->message;
-    } else if (input->question) {
-        message = *input->question;
-    }
-    message = TranscriptProbes::filterGenericMessage(message);
-    std::string title = TranscriptProbes::filterGenericMessage(input->title.value_or(""));
-
+    const bool reads = HookRules::notificationReadsTranscript(*input);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, emptyOk, receivedType == "idle_prompt" ? Reads::transcript : Reads::nothing,
-           [this, input = std::move(*input), receivedType, message = std::move(message),
-            title = std::move(title)]() mutable {
-               const std::string path = input.transcriptPath.value_or("");
-               std::string type = receivedType;
-               if (type == "idle_prompt") {
-                   const TranscriptSummary transcript = readTranscript_(path);
-                   if (!transcript.pendingQuestion) {
-                       if (message.empty())
-                           message = transcript.lastAssistantMessage;
-                       type = "stop";
-                   }
-               }
-               // A permission prompt accompanies a request of the session; it leaves the session's other
-               // entries.
-               postEntry(
-                   {Uuid::random(), input.sessionId, input.cwd, type, message, title, path, clock_.now()},
-                   receivedType != "permission_prompt");
+    inLane(sessionId, exchange, emptyOk, reads ? Reads::transcript : Reads::nothing,
+           [this, reads, input = std::move(*input)]() mutable {
+               TranscriptSummary transcript = reads ? readTranscript(input) : TranscriptSummary{};
+               apply([input = std::move(input), transcript = std::move(transcript),
+                      now = clock_.now()](HookRules& rules) { rules.notification(input, transcript, now); });
            });
-}
-
-void HookRoutes::postEntry(NotificationEntry entry, bool clearSession) const {
-    RequestStore& store = store_;
-    mainQueue_.post([&store, clearSession, entry = std::move(entry)]() mutable {
-        if (clearSession)
-            store.removeNotifications(entry.sessionId);
-        store.addNotification(std::move(entry));
-    });
 }
 
 void HookRoutes::stop(const std::string& body, Exchange exchange) const {
@@ -233,16 +191,10 @@ void HookRoutes::stop(const std::string& body, Exchange exchange) const {
     if (!input)
         return exchange.reply(serverError);
     const std::string sessionId = input->sessionId;
-    inLane(sessionId, exchange, emptyOk, Reads::transcript, [this, input = std::move(*input)] {
-        const std::string path = input.transcriptPath.value_or("");
-        const bool pendingQuestion = readTranscript_(path).pendingQuestion;
-        // The turn is over: whatever the session still asks was answered in its terminal, where a
-        // late answer from here would be ignored. Its requests leave the panel at once.
-        RequestStore& store = store_;
-        mainQueue_.post([&store, sessionId = input.sessionId] { store.denyStaleRequests(sessionId); });
-        postEntry({Uuid::random(), input.sessionId, input.cwd, pendingQuestion ? "idle_prompt" : "stop",
-                   input.lastAssistantMessage.value_or(""), "", path, clock_.now()},
-                  true);
+    inLane(sessionId, exchange, emptyOk, Reads::transcript, [this, input = std::move(*input)]() mutable {
+        TranscriptSummary transcript = readTranscript(input);
+        apply([input = std::move(input), transcript = std::move(transcript),
+               now = clock_.now()](HookRules& rules) { rules.stop(input, transcript, now); });
     });
 }
 
@@ -250,33 +202,22 @@ void HookRoutes::postToolUseFailure(const std::string& body, Exchange exchange) 
     auto input = decodeInput(body, "PostToolUseFailure");
     if (!input)
         return exchange.reply(serverError);
-    const std::string errorText = input->error ? *input->error : input->toolResult.value_or("Unknown error");
-    const std::string message = "**" + input->toolName.value_or("Unknown") + "** failed:\n\n" + errorText;
-    // The session is cleared even when tool errors are switched off and the store drops the entry.
-    NotificationEntry entry{Uuid::random(),
-                            input->sessionId,
-                            input->cwd,
-                            "tool_error",
-                            message,
-                            "",
-                            input->transcriptPath.value_or(""),
-                            clock_.now()};
-    inLane(input->sessionId, exchange, emptyOk, Reads::nothing,
-           [this, entry = std::move(entry)]() mutable { postEntry(std::move(entry), true); });
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, exchange, emptyOk, Reads::nothing, [this, input = std::move(*input)]() mutable {
+        apply([input = std::move(input), now = clock_.now()](HookRules& rules) {
+            rules.postToolUseFailure(input, now);
+        });
+    });
 }
 
 void HookRoutes::sessionEnd(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "SessionEnd");
     if (!input)
         return exchange.reply(serverError);
-    RequestStore& store = store_;
-    inLane(input->sessionId, {exchange.reply, nullptr}, emptyOk, Reads::nothing,
-           [this, &store, sessionId = input->sessionId] {
-               mainQueue_.post([&store, sessionId] {
-                   store.removeNonPassiveNotifications(sessionId);
-                   store.denyStaleRequests(sessionId);
-                   store.removeSession(sessionId);
-               });
+    const std::string sessionId = input->sessionId;
+    inLane(sessionId, {exchange.reply, nullptr}, emptyOk, Reads::nothing,
+           [this, input = std::move(*input)]() mutable {
+               apply([input = std::move(input)](HookRules& rules) { rules.sessionEnd(input); });
            });
 }
 
@@ -284,34 +225,19 @@ void HookRoutes::preToolUse(const std::string& body, Exchange exchange) const {
     auto input = decodeInput(body, "PreToolUse");
     if (!input)
         return exchange.reply(serverError);
+    // The most frequent hook. Its transcript is read in the lane whenever the hook names one: through
+    // the index, a transcript read before costs a look at the file and whatever was appended since,
+    // which the next read would fold in anyway. Whether the session still needs its prompt is the
+    // store's to tell, in the same one step on the main thread.
+    const bool reads = !input->transcriptPath.value_or("").empty();
     const std::string sessionId = input->sessionId;
-    // The most frequent hook: the transcript is read only while the store has no prompt for the
-    // session, which only the main thread can tell; it then hands the read back to the lane.
-    inLane(sessionId, exchange, emptyOk, Reads::nothing, [this, input = std::move(*input)]() mutable {
-        RequestStore& store = store_;
-        MainQueue& mainQueue = target_;
-        mainQueue_.post([&store, &mainQueue, lanes = std::weak_ptr<SessionLanes>(lanes_),
-                         read = readTranscript_, reading = promptReads_,
-                         sessionId = std::move(input.sessionId), cwd = std::move(input.cwd),
-                         path = input.transcriptPath.value_or("")] {
-            store.removeNotifications(sessionId);
-            store.trackSession(sessionId, cwd, std::nullopt);
-            const auto stillLanes = lanes.lock();
-            // One read at a time per session: a read already queued sees what this hook would.
-            if (!stillLanes || !store.needsPrompt(sessionId) || path.empty() ||
-                !reading->insert(sessionId).second)
-                return;
-            stillLanes->run(sessionId, [&store, &mainQueue, read, reading, sessionId, cwd, path] {
-                auto prompt = read(path).lastUserPrompt;
-                mainQueue.post([&store, reading, sessionId, cwd, prompt = std::move(prompt)]() mutable {
-                    reading->erase(sessionId);
-                    // Only for a session that is still there and still has no prompt.
-                    if (prompt && store.sessions().count(sessionId) > 0 && store.needsPrompt(sessionId))
-                        store.trackSession(sessionId, cwd, std::move(prompt));
-                });
-            });
-        });
-    });
+    inLane(sessionId, exchange, emptyOk, reads ? Reads::transcript : Reads::nothing,
+           [this, reads, input = std::move(*input)]() mutable {
+               TranscriptSummary transcript = reads ? readTranscript(input) : TranscriptSummary{};
+               apply([input = std::move(input), transcript = std::move(transcript)](HookRules& rules) {
+                   rules.preToolUse(input, transcript);
+               });
+           });
 }
 
 void HookRoutes::panelToggle(Exchange exchange) const {

@@ -5,10 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/models/HookInput.h"
-#include "core/models/NotificationEntry.h"
 #include "core/transcript/TranscriptIndex.h"
 #include "core/util/BatchingMainQueue.h"
 #include "core/util/Clock.h"
@@ -18,14 +16,15 @@
 namespace kestrine {
 
 class RequestStore;
+class HookRules;
 class AgentLookup;
 class SessionLanes;
 
-// What each hook route does. Runs on the server's thread, which only decodes and answers: a route
+// Carries each hook to its rule. Runs on the server's thread, which only decodes and answers: a route
 // whose answer does not depend on the store answers at once, and the rest of its work (reading the
-// transcript, then the store's part on the main queue) runs in the session's lane, in the order the
-// session's hooks came. Knows nothing about sockets: the connection hands it a body and a way to
-// answer.
+// transcript where the event's rule uses it, then one call to the HookRules on the main queue) runs
+// in the session's lane, in the order the session's hooks came. Knows nothing about sockets: the
+// connection hands it a body and a way to answer.
 class HookRoutes final : public HookHandler {
 public:
     using TranscriptReader = std::function<TranscriptSummary(const std::string& path)>;
@@ -59,8 +58,10 @@ private:
     // neither reads nor searches runs at once when the session has nothing queued.
     void inLane(const std::string& sessionId, const Exchange& exchange, std::optional<Reply> answer,
                 Reads reads, std::function<void()> work) const;
-    // On the main thread: optionally clear the session's entries, then add `entry` by the store's rules.
-    void postEntry(NotificationEntry entry, bool clearSession) const;
+    TranscriptSummary readTranscript(const HookInput& input) const;
+    // Hands `rule` the hook rules on the main thread.
+    template <typename Rule>
+    void apply(Rule rule) const;
     void permissionRequest(const std::string& body, Exchange exchange) const;
     void notification(const std::string& body, Exchange exchange) const;
     void stop(const std::string& body, Exchange exchange) const;
@@ -71,16 +72,14 @@ private:
     void panelShow(Exchange exchange) const;
 
     RequestStore& store_;
-    MainQueue& target_;
+    // Shared with the main-thread steps, which may run after the routes have gone.
+    const std::shared_ptr<HookRules> rules_;
     // Every store step goes through here, so that a burst of hooks wakes the main thread once.
     mutable BatchingMainQueue mainQueue_;
     const Clock& clock_;
-    // Both may outlive the routes in work the main thread hands back to a lane.
     const TranscriptReader readTranscript_;
-    // The sessions whose prompt is being read; only the main thread touches it.
-    const std::shared_ptr<std::unordered_set<std::string>> promptReads_;
     // Last: its threads stop before what their work uses goes.
-    const std::shared_ptr<SessionLanes> lanes_;
+    const std::unique_ptr<SessionLanes> lanes_;
 };
 
 }  // namespace kestrine

@@ -169,6 +169,17 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         draw(scene, "empty-sessions");
     }
     {
+        // More agents than rows: the sessions list scrolls, beside the entries and alone.
+        Scene scene;
+        for (const char* project : {"billing", "site", "api", "docs", "mobile", "infra", "search", "auth",
+                                    "ledger", "reports", "admin", "cli"})
+            scene.store.trackSession(std::string("s-") + project, std::string("/home/ana/src/") + project,
+                                     std::string("Fix the flaky tests in ") + project);
+        draw(scene, "many-sessions");
+        scene.notify("s-site", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated.");
+        draw(scene, "many-sessions-with-entry");
+    }
+    {
         Scene scene;
         scene.notify("s2", "/home/ana/src/site", "stop", "Done: the **sitemap** is regenerated.");
         const std::string transcript = scene.transcript(

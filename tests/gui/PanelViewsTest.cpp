@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "gui/panel/ClickableBox.h"
 #include "gui/panel/ContentView.h"
 #include "gui/panel/DetailFooterView.h"
+#include "gui/panel/ElidedLabel.h"
 #include "gui/panel/ExitPlanModeView.h"
 #include "gui/panel/FollowUpActionView.h"
 #include "gui/panel/HeaderView.h"
@@ -565,6 +567,44 @@ TEST_F(PanelViewsTest, AReplyThePromptWouldRunAsACommandLeavesOnlyOnASecondRetur
     EXPECT_TRUE(terminal.empty());
 }
 
+// The sidebar follows the store by item: a hook adds, removes or redraws its own rows only.
+TEST_F(PanelViewsTest, SidebarRowsChangeOnlyForTheirOwnItems) {
+    request("r1", "Bash", {}, false, "s1");
+    notification("n1", "stop", "s2");
+    notification("n2", "stop", "s3");
+    show();
+    SidebarView& sidebar = *view->sidebar();
+    QWidget* r1 = sidebar.row(SidebarItem::request("r1"));
+    QWidget* n1 = sidebar.row(SidebarItem::notification("n1"));
+    QWidget* n2 = sidebar.row(SidebarItem::notification("n2"));
+    ASSERT_TRUE(r1 && n1 && n2);
+
+    store.trackSession("s3", "/w/site", std::nullopt);  // its agent works on
+    notification("n3", "stop", "s4");
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.row(SidebarItem::request("r1")), r1);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n1")), n1);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+    QWidget* n3 = sidebar.row(SidebarItem::notification("n3"));
+    ASSERT_NE(n3, nullptr);
+    EXPECT_GT(n3->y(), n2->y());  // the newest entry is last
+
+    // A new name redraws the rows that show the session's name, and those alone.
+    store.renameSession("s2", "Website");
+    QApplication::processEvents();
+    QWidget* renamed = sidebar.row(SidebarItem::notification("n1"));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_NE(renamed, n1);
+    EXPECT_EQ(renamed->findChild<ElidedLabel*>("subtitle")->fullText(), "Website");
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+
+    store.removeRequest("r1");
+    QApplication::processEvents();
+    EXPECT_EQ(sidebar.row(SidebarItem::request("r1")), nullptr);
+    EXPECT_EQ(sidebar.row(SidebarItem::notification("n2")), n2);
+    EXPECT_LT(renamed->y(), n2->y());  // the entries keep their order
+}
+
 TEST_F(PanelViewsTest, DeletingARowThatIsNotSelectedKeepsTheSelection) {
     request("r1", "Bash", {}, false, "s1");
     request("r2", "Edit", {}, false, "s2");
@@ -579,6 +619,46 @@ TEST_F(PanelViewsTest, DeletingARowThatIsNotSelectedKeepsTheSelection) {
     EXPECT_EQ(view->selection().selectedItem(), SidebarItem::request("r1"));
     ASSERT_NE(detail<RequestDetailView>(), nullptr);
     EXPECT_EQ(detail<RequestDetailView>()->request()->id, "r1");
+}
+
+// A hook of one session redraws that session's row alone and moves it to the top; the other rows stay
+// the same widgets in the same order, whatever else the store says meanwhile.
+TEST_F(PanelViewsTest, AHookRedrawsOnlyItsSessionsRow) {
+    for (const char* id : {"s1", "s2", "s3"}) {
+        store.trackSession(id, std::string("/w/") + id, std::nullopt);
+        queue.advance(std::chrono::seconds(10));
+    }
+    show();
+    const auto rows = [&] {
+        auto found = view->sessionsSection()->findChildren<QWidget*>(QRegularExpression("^session:"));
+        std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        std::vector<std::pair<std::string, QWidget*>> listed;
+        for (QWidget* row : found)
+            if (row->isVisible())
+                listed.emplace_back(row->objectName().toStdString(), row);
+        return listed;
+    };
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[0].first, "session:s3");
+
+    store.trackSession("s1", "/w/s1", std::optional<std::string>("fix the build"));
+    store.setMuted(true);
+    QApplication::processEvents();
+    const auto after = rows();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].first, "session:s1");
+    EXPECT_NE(after[0].second, before[2].second);
+    EXPECT_EQ(after[0].second->findChild<ElidedLabel*>("subtitle")->fullText(), "fix the build");
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_EQ(after[2], before[1]);
+
+    store.removeSession("s3");
+    QApplication::processEvents();
+    const auto left = rows();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], after[0]);
+    EXPECT_EQ(left[1], after[2]);
 }
 
 TEST_F(PanelViewsTest, RenamingASessionSurvivesStoreChangesAndEscapeStoresNothing) {

@@ -1,6 +1,7 @@
 #include "core/store/RequestStore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/prefs/AppDefaults.h"
 #include "core/store/SoundPlayer.h"
@@ -8,13 +9,6 @@
 
 namespace kestrine {
 namespace {
-
-template <typename List, typename Predicate>
-bool eraseIf(List& list, Predicate predicate) {
-    const auto before = list.size();
-    list.erase(std::remove_if(list.begin(), list.end(), predicate), list.end());
-    return list.size() != before;
-}
 
 std::string trimmedName(const std::string& text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -42,51 +36,73 @@ RequestStore::~RequestStore() = default;
 void RequestStore::setMuted(bool muted) {
     isMuted_ = muted;
     defaults_.set("isMuted", muted);
+    note(StoreChange::Kind::updated, StoreChange::Of::flags, {});
     changed();
 }
 
 void RequestStore::setShowWhatsNewFromMenu(bool show) {
     showWhatsNewFromMenu_ = show;
+    note(StoreChange::Kind::updated, StoreChange::Of::flags, {});
     changed();
 }
 
 void RequestStore::setAvailableUpdate(std::optional<UpdateSource::UpdateInfo> update) {
     availableUpdate_ = std::move(update);
+    note(StoreChange::Kind::updated, StoreChange::Of::flags, {});
     changed();
 }
 
 void RequestStore::setForeignPortHolder(std::optional<PortHolder> holder) {
     foreignPortHolder_ = std::move(holder);
+    note(StoreChange::Kind::updated, StoreChange::Of::flags, {});
     changed();
 }
 
 void RequestStore::addRequest(std::shared_ptr<PendingRequest> request) {
     denyStaleRequests(request->sessionId);
-    eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == request->sessionId; });
+    removeNotificationsWhere([&](const NotificationEntry& e) { return e.sessionId == request->sessionId; });
     pendingRequests_.push_back(request);
+    note(StoreChange::Kind::added, StoreChange::Of::request, request->id);
+    // Announces the request with the session.
     trackSession(request->sessionId, request->cwd, std::nullopt);
     playRequestSound();
     startTimeout(request->id);
-    changed();
     if (onNewRequest)
         onNewRequest();
 }
 
 void RequestStore::denyStaleRequests(const std::string& sessionId) {
-    std::vector<std::shared_ptr<PendingRequest>> stale;
-    for (const auto& request : pendingRequests_) {
-        if (request->sessionId == sessionId)
-            stale.push_back(request);
-    }
+    const auto stale = takeRequestsOf(sessionId);
     if (stale.empty())
         return;
     for (const auto& request : stale) {
         Log::line("[RequestStore] Auto-denying stale request for session " + sessionId +
                   ", tool: " + request->toolName);
         request->respond(PermissionBehavior::deny);
-        eraseIf(pendingRequests_, [&](const auto& r) { return r->id == request->id; });
     }
     changed();
+}
+
+std::vector<std::shared_ptr<PendingRequest>> RequestStore::takeRequestsOf(const std::string& sessionId) {
+    std::vector<std::shared_ptr<PendingRequest>> taken;
+    const auto kept = std::stable_partition(pendingRequests_.begin(), pendingRequests_.end(),
+                                            [&](const auto& r) { return r->sessionId != sessionId; });
+    taken.assign(kept, pendingRequests_.end());
+    pendingRequests_.erase(kept, pendingRequests_.end());
+    for (const auto& request : taken)
+        note(StoreChange::Kind::removed, StoreChange::Of::request, request->id);
+    return taken;
+}
+
+bool RequestStore::removeNotificationsWhere(const std::function<bool(const NotificationEntry&)>& drop) {
+    const auto kept = std::stable_partition(notifications_.begin(), notifications_.end(),
+                                            [&](const NotificationEntry& e) { return !drop(e); });
+    if (kept == notifications_.end())
+        return false;
+    for (auto it = kept; it != notifications_.end(); ++it)
+        note(StoreChange::Kind::removed, StoreChange::Of::notification, it->id);
+    notifications_.erase(kept, notifications_.end());
+    return true;
 }
 
 void RequestStore::startTimeout(const std::string& requestId) {
@@ -115,13 +131,18 @@ void RequestStore::playRequestSound() {
 // Both close an empty panel even when the id is not there: a request answered from the panel may
 // have timed out meanwhile, and the panel must not stay open over empty lists.
 void RequestStore::removeRequest(const std::string& id) {
-    if (eraseIf(pendingRequests_, [&](const auto& r) { return r->id == id; }))
+    const auto found = std::find_if(pendingRequests_.begin(), pendingRequests_.end(),
+                                    [&](const auto& r) { return r->id == id; });
+    if (found != pendingRequests_.end()) {
+        pendingRequests_.erase(found);
+        note(StoreChange::Kind::removed, StoreChange::Of::request, id);
         changed();
+    }
     dismissPanelIfEmpty();
 }
 
 void RequestStore::removeNotification(const std::string& id) {
-    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.id == id; }))
+    if (removeNotificationsWhere([&](const NotificationEntry& e) { return e.id == id; }))
         changed();
     dismissPanelIfEmpty();
 }
@@ -148,20 +169,21 @@ void RequestStore::addNotification(NotificationEntry entry) {
             return;
     }
     if (meta.isPassive) {
-        eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == entry.sessionId; });
+        removeNotificationsWhere([&](const NotificationEntry& e) { return e.sessionId == entry.sessionId; });
         if (!isMuted_)
             sounds_.play("Glass");
     }
     if (meta.deduplicate) {
-        eraseIf(notifications_, [&](const NotificationEntry& e) {
+        removeNotificationsWhere([&](const NotificationEntry& e) {
             return e.sessionId == entry.sessionId && e.notificationType == entry.notificationType;
         });
     }
     const std::string sessionId = entry.sessionId;
     const std::string cwd = entry.cwd;
+    note(StoreChange::Kind::added, StoreChange::Of::notification, entry.id);
     notifications_.push_back(std::move(entry));
+    // Announces the entry with the session.
     trackSession(sessionId, cwd, std::nullopt);
-    changed();
 }
 
 void RequestStore::trackSession(const std::string& id, const std::string& cwd,
@@ -169,10 +191,12 @@ void RequestStore::trackSession(const std::string& id, const std::string& cwd,
     const auto it = sessions_.find(id);
     if (it == sessions_.end()) {
         sessions_.emplace(id, SessionInfo{id, cwd, clock_.now(), std::nullopt, std::move(lastPrompt)});
+        note(StoreChange::Kind::added, StoreChange::Of::session, id);
     } else {
         it->second.lastSeen = clock_.now();
         if (lastPrompt)
             it->second.lastPrompt = std::move(lastPrompt);
+        note(StoreChange::Kind::updated, StoreChange::Of::session, id);
     }
     changed();
 }
@@ -188,6 +212,7 @@ void RequestStore::cleanupStaleSessions() {
     };
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (it->second.lastSeen < cutoff && !onShow(it->first)) {
+            note(StoreChange::Kind::removed, StoreChange::Of::session, it->first);
             it = sessions_.erase(it);
             removed = true;
         } else {
@@ -205,22 +230,22 @@ void RequestStore::cleanupStaleSessions() {
 }
 
 void RequestStore::removeNotifications(const std::string& sessionId) {
-    if (eraseIf(notifications_, [&](const NotificationEntry& e) { return e.sessionId == sessionId; }))
+    if (removeNotificationsWhere([&](const NotificationEntry& e) { return e.sessionId == sessionId; }))
         changed();
 }
 
 void RequestStore::removeNonPassiveNotifications(const std::string& sessionId) {
-    if (eraseIf(notifications_, [&](const NotificationEntry& e) {
-            return e.sessionId == sessionId && !e.meta().isPassive;
-        })) {
+    if (removeNotificationsWhere(
+            [&](const NotificationEntry& e) { return e.sessionId == sessionId && !e.meta().isPassive; }))
         changed();
-    }
 }
 
 void RequestStore::removeSession(const std::string& sessionId) {
     agents_.erase(sessionId);
-    if (sessions_.erase(sessionId) > 0)
+    if (sessions_.erase(sessionId) > 0) {
+        note(StoreChange::Kind::removed, StoreChange::Of::session, sessionId);
         changed();
+    }
 }
 
 void RequestStore::noteAgent(const std::string& sessionId, const AgentIdentity& agent) {
@@ -240,6 +265,7 @@ void RequestStore::renameSession(const std::string& sessionId, const std::string
         return;
     const std::string name = trimmedName(typedName);
     it->second.customName = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    note(StoreChange::Kind::updated, StoreChange::Of::session, sessionId);
     changed();
 }
 
@@ -265,7 +291,23 @@ void RequestStore::unsubscribe(int token) {
     observers_.remove(token);
 }
 
+int RequestStore::subscribeChanges(std::function<void(const StoreChange&)> observer) {
+    return changeObservers_.add(std::move(observer));
+}
+
+void RequestStore::unsubscribeChanges(int token) {
+    changeObservers_.remove(token);
+}
+
+void RequestStore::note(StoreChange::Kind kind, StoreChange::Of of, std::string id) {
+    unreported_.push_back({kind, of, std::move(id)});
+}
+
 void RequestStore::changed() {
+    // Taken first: an observer may change the store again, which reports its own changes.
+    const std::vector<StoreChange> changes = std::exchange(unreported_, {});
+    for (const StoreChange& change : changes)
+        changeObservers_.notify(change);
     observers_.notify();
 }
 

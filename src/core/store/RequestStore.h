@@ -11,6 +11,7 @@
 #include "core/models/NotificationEntry.h"
 #include "core/models/PendingRequest.h"
 #include "core/models/SessionInfo.h"
+#include "core/store/StoreChange.h"
 #include "core/update/UpdateSource.h"
 #include "core/util/Clock.h"
 #include "core/util/MainQueue.h"
@@ -95,12 +96,22 @@ public:
     // observer meanwhile.
     int subscribe(std::function<void()> observer);
     void unsubscribe(int token);
+    // Called with each item added, updated or removed, before the observers above hear of the
+    // operation that made the changes: a view of one row per item updates only the rows named.
+    int subscribeChanges(std::function<void(const StoreChange&)> observer);
+    void unsubscribeChanges(int token);
 
 private:
     void startTimeout(const std::string& requestId);
     void playRequestSound();
     void dismissPanelIfEmpty();
+    // Records one change; changed() tells the observers of every change recorded since the last call.
+    void note(StoreChange::Kind kind, StoreChange::Of of, std::string id);
     void changed();
+    // Takes every request of `sessionId` off the list, recording each; gives those taken.
+    std::vector<std::shared_ptr<PendingRequest>> takeRequestsOf(const std::string& sessionId);
+    // Takes the entries `drop` picks off the list, recording each; gives whether there were any.
+    bool removeNotificationsWhere(const std::function<bool(const NotificationEntry&)>& drop);
 
     MainQueue& mainQueue_;
     const Clock& clock_;
@@ -121,6 +132,8 @@ private:
     bool showWhatsNewFromMenu_ = false;
 
     ObserverList<> observers_;
+    ObserverList<const StoreChange&> changeObservers_;
+    std::vector<StoreChange> unreported_;
     // Delayed tasks hold only this weak handle, so a task that outlives the store does nothing.
     std::shared_ptr<RequestStore*> self_;
 };

@@ -187,7 +187,7 @@ bool ContentView::showsEmptyState() const {
 
 void ContentView::select(std::optional<SidebarItem> item) {
     selection_.select(std::move(item), lists_);
-    sidebar_->rebuild(selection_.selectedItem());
+    sidebar_->setSelected(selection_.selectedItem());
     showDetail();
 }
 
@@ -244,11 +244,12 @@ void ContentView::refreshPages() {
     QVBoxLayout* slot = empty ? emptySessionsSlot_ : sidebarSessionsSlot_;
     if (sessions_->parentWidget() != (empty ? emptyPage_ : sidebarSessionsDivider_->parentWidget()))
         slot->addWidget(sessions_);
+    // Beside the sidebar the entries come first; alone under the empty state the list may be longer.
+    sessions_->setMostRowsShown(empty ? kSessionRowsAlone : kSessionRowsBesideEntries);
     sessions_->setVisible(hasSessions);
     sidebarSessionsDivider_->setVisible(hasSessions);
     pages_->setCurrentWidget(empty ? emptyPage_ : splitPage_);
-    if (!empty)
-        sidebar_->rebuild(selection_.selectedItem());
+    sidebar_->setSelected(selection_.selectedItem());
 }
 
 void ContentView::showDetail() {

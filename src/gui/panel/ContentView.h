@@ -37,6 +37,9 @@ class ContentView : public QWidget {
 public:
     static constexpr int kSidebarWidth = 220;
     static constexpr int kDefaultHeight = 650;
+    // How many session rows show before the sessions list scrolls.
+    static constexpr int kSessionRowsAlone = 8;
+    static constexpr int kSessionRowsBesideEntries = 4;
 
     ContentView(PanelActions& actions, const Clock& clock, BodyStyleSettings& bodyStyle,
                 std::function<void()> showSettings = {}, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/panel/PanelActions.h"
+#include "core/panel/TimeAgoFormatter.h"
 #include "core/store/RequestStore.h"
 #include "gui/panel/ClickableBox.h"
 #include "gui/panel/NotificationRowView.h"
@@ -31,9 +32,38 @@ SidebarView::SidebarView(PanelActions& actions, Callbacks callbacks, QWidget* pa
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(6, 6, 6, 6);
     column_->setSpacing(2);
+    requestsTitle_ = sectionTitle("Pending Requests");
+    notificationsTitle_ = sectionTitle("Notifications");
+    column_->addWidget(requestsTitle_);
+    column_->addWidget(notificationsTitle_);
+    column_->addStretch(1);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+
+    const RequestStore& store = actions_.store();
+    for (const auto& request : store.pendingRequests())
+        add(SidebarItem::request(request->id));
+    for (const auto& entry : store.notifications())
+        add(SidebarItem::notification(entry.id));
+    refreshTitles();
+    subscription_ =
+        actions_.store().subscribeChanges([this](const StoreChange& change) { storeChanged(change); });
+    ages_.setInterval(kAgeRefreshMilliseconds);
+    connect(&ages_, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            refreshAges();
+    });
+    ages_.start();
+}
+
+SidebarView::~SidebarView() {
+    actions_.store().unsubscribeChanges(subscription_);
+}
+
+void SidebarView::showEvent(QShowEvent* event) {
+    refreshAges();
+    QScrollArea::showEvent(event);
 }
 
 QWidget* SidebarView::sectionTitle(const char* text) {
@@ -42,16 +72,61 @@ QWidget* SidebarView::sectionTitle(const char* text) {
     return title;
 }
 
-QWidget* SidebarView::rowFor(const SidebarItem& item, QWidget* content, bool selected) {
-    auto* row = new ClickableBox(6, [this, item] {
+void SidebarView::storeChanged(const StoreChange& change) {
+    switch (change.of) {
+        case StoreChange::Of::request:
+        case StoreChange::Of::notification: {
+            const SidebarItem item = change.of == StoreChange::Of::request
+                                         ? SidebarItem::request(change.id)
+                                         : SidebarItem::notification(change.id);
+            if (change.kind == StoreChange::Kind::removed)
+                drop(item);
+            else if (rows_.count(item) == 0)
+                add(item);
+            refreshTitles();
+            return;
+        }
+        case StoreChange::Of::session:
+            return redrawRowsOf(change.id);
+        case StoreChange::Of::flags:
+            return;
+    }
+}
+
+std::optional<SidebarView::Row> SidebarView::rowFor(const SidebarItem& item) {
+    const RequestStore& store = actions_.store();
+    QWidget* content = nullptr;
+    Row row;
+    if (item.kind == SidebarItem::Kind::request) {
+        for (const auto& request : store.pendingRequests())
+            if (request->id == item.id) {
+                content = new RequestRowView(*request, store);
+                row = {nullptr, request->sessionId, request->cwd, request->projectName(store),
+                       request->createdAt};
+                break;
+            }
+    } else {
+        for (const auto& entry : store.notifications())
+            if (entry.id == item.id) {
+                content = new NotificationRowView(entry, store);
+                row = {nullptr, entry.sessionId, entry.cwd, entry.displayProjectName(store), entry.createdAt};
+                break;
+            }
+    }
+    if (!content)
+        return std::nullopt;
+
+    auto* box = new ClickableBox(6, [this, item] {
         if (auto select = callbacks_.select)
             select(item);
     });
-    row->setObjectName(objectNameOf(item));
-    row->setProperty("selected", selected);
-    row->setFill(
-        [selected] { return selected ? Theme::color(NamedColor::accent, 0.25) : QColor(Qt::transparent); });
-    auto* line = new QHBoxLayout(row);
+    box->setObjectName(objectNameOf(item));
+    box->setProperty("selected", selected_ == item);
+    box->setFill([box] {
+        return box->property("selected").toBool() ? Theme::color(NamedColor::accent, 0.25)
+                                                  : QColor(Qt::transparent);
+    });
+    auto* line = new QHBoxLayout(box);
     line->setContentsMargins(6, 4, 6, 4);
     line->setSpacing(6);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,39 +148,87 @@ QWidget* SidebarView::rowFor(const SidebarItem& item, QWidget* content, bool sel
             removed(item);
     });
     line->addWidget(remove, 0, Qt::AlignVCenter);
+    row.widget = box;
     return row;
 }
 
-void SidebarView::rebuild(const std::optional<SidebarItem>& selected) {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        // Rows may be in the middle of their own click; they go once it has returned.
-        if (QWidget* widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+// Requests follow their title, entries theirs, each list in the order the store holds it: a new
+// item is the newest, so it goes last in its list.
+void SidebarView::add(const SidebarItem& item) {
+    std::optional<Row> row = rowFor(item);
+    if (!row)
+        return;
+    if (item.kind == SidebarItem::Kind::request) {
+        column_->insertWidget(1 + requestRows_, row->widget);
+        ++requestRows_;
+    } else {
+        column_->insertWidget(2 + requestRows_ + notificationRows_, row->widget);
+        ++notificationRows_;
     }
+    rows_[item] = std::move(*row);
+}
+
+void SidebarView::drop(const SidebarItem& item) {
+    const auto found = rows_.find(item);
+    if (found == rows_.end())
+        return;
+    QWidget* widget = found->second.widget;
+    column_->removeWidget(widget);
+    // A row may be in the middle of its own click; it goes once that has returned.
+    widget->setObjectName(QString());
+    widget->hide();
+    widget->deleteLater();
+    rows_.erase(found);
+    --(item.kind == SidebarItem::Kind::request ? requestRows_ : notificationRows_);
+}
+
+void SidebarView::redrawRowsOf(const std::string& sessionId) {
     const RequestStore& store = actions_.store();
-    if (!store.pendingRequests().empty()) {
-        column_->addWidget(sectionTitle("Pending Requests"));
-        for (const auto& request : store.pendingRequests()) {
-            const SidebarItem item = SidebarItem::request(request->id);
-            column_->addWidget(rowFor(item, new RequestRowView(*request, store), selected == item));
-        }
+    for (auto& [item, row] : rows_) {
+        if (row.sessionId != sessionId || store.projectName(sessionId, row.cwd) == row.project)
+            continue;
+        std::optional<Row> fresh = rowFor(item);
+        if (!fresh)
+            continue;
+        delete column_->replaceWidget(row.widget, fresh->widget);
+        row.widget->setObjectName(QString());
+        row.widget->hide();
+        row.widget->deleteLater();
+        row = std::move(*fresh);
     }
-    if (!store.notifications().empty()) {
-        column_->addWidget(sectionTitle("Notifications"));
-        for (const auto& entry : store.notifications()) {
-            const SidebarItem item = SidebarItem::notification(entry.id);
-            column_->addWidget(rowFor(item, new NotificationRowView(entry, store), selected == item));
+}
+
+void SidebarView::setSelected(const std::optional<SidebarItem>& selected) {
+    if (selected == selected_)
+        return;
+    const auto highlight = [this](const std::optional<SidebarItem>& item, bool on) {
+        if (!item)
+            return;
+        if (const auto found = rows_.find(*item); found != rows_.end()) {
+            found->second.widget->setProperty("selected", on);
+            found->second.widget->update();
         }
+    };
+    highlight(selected_, false);
+    selected_ = selected;
+    highlight(selected_, true);
+}
+
+void SidebarView::refreshTitles() {
+    requestsTitle_->setVisible(requestRows_ > 0);
+    notificationsTitle_->setVisible(notificationRows_ > 0);
+}
+
+void SidebarView::refreshAges() {
+    for (const auto& [item, row] : rows_) {
+        if (auto* age = row.widget->findChild<StyledLabel*>("age"))
+            age->setText(QString::fromStdString(TimeAgoFormatter::format(row.createdAt)));
     }
-    column_->addStretch(1);
 }
 
 QWidget* SidebarView::row(const SidebarItem& item) const {
-    return widget()->findChild<QWidget*>(objectNameOf(item));
+    const auto found = rows_.find(item);
+    return found == rows_.end() ? nullptr : found->second.widget;
 }
 
 }  // namespace kestrine

@@ -240,6 +240,60 @@ TEST_F(RequestStoreTest, AnObserverRemovedDuringANotificationIsNotCalled) {
     EXPECT_EQ(secondCalls, 0);
 }
 
+// Each item added, updated or removed is reported by its id, and then the operation as a whole: a view
+// of one row per item can update just those rows. "|" marks where the whole operation was announced.
+TEST_F(RequestStoreTest, ChangesAreReportedItemByItemBeforeTheOperation) {
+    std::vector<std::string> heard;
+    std::map<std::string, std::string> names;  // ids of requests and entries, by the names below
+    store.subscribeChanges([&](const StoreChange& change) {
+        static const char* kinds[] = {"+", "~", "-"};
+        static const char* lists[] = {"request", "notification", "session", "flags"};
+        const auto name = names.find(change.id);
+        heard.push_back(std::string(kinds[static_cast<int>(change.kind)]) +
+                        lists[static_cast<int>(change.of)] + ":" +
+                        (name != names.end() ? name->second : change.id));
+    });
+    store.subscribe([&] { heard.push_back("|"); });
+    const auto heardFrom = [&](const std::function<void()>& operation) {
+        heard.clear();
+        operation();
+        return heard;
+    };
+    using Heard = std::vector<std::string>;
+
+    const NotificationEntry idle = entry("s1", "idle_prompt");
+    names[idle.id] = "idle";
+    EXPECT_EQ(heardFrom([&] { store.addNotification(idle); }),
+              (Heard{"+notification:idle", "+session:s1", "|"}));
+
+    const auto first = request("s1");
+    names[first->id] = "first";
+    EXPECT_EQ(heardFrom([&] { store.addRequest(first); }),
+              (Heard{"-notification:idle", "+request:first", "~session:s1", "|"}));
+
+    // The older request is denied and goes before the newer one comes.
+    const auto second = request("s1");
+    names[second->id] = "second";
+    EXPECT_EQ(heardFrom([&] { store.addRequest(second); }),
+              (Heard{"-request:first", "|", "+request:second", "~session:s1", "|"}));
+
+    EXPECT_EQ(heardFrom([&] { store.trackSession("s2", "/work/other", std::nullopt); }),
+              (Heard{"+session:s2", "|"}));
+    EXPECT_EQ(heardFrom([&] { store.renameSession("s2", "docs"); }), (Heard{"~session:s2", "|"}));
+    EXPECT_EQ(heardFrom([&] { store.removeRequest(second->id); }), (Heard{"-request:second", "|"}));
+    EXPECT_EQ(heardFrom([&] { store.removeSession("s2"); }), (Heard{"-session:s2", "|"}));
+    EXPECT_EQ(heardFrom([&] { store.setMuted(true); }), (Heard{"~flags:", "|"}));
+
+    // Nothing changed, nothing heard.
+    EXPECT_EQ(heardFrom([&] { store.removeNotifications("nobody"); }), Heard{});
+    EXPECT_EQ(heardFrom([&] { store.removeSession("nobody"); }), Heard{});
+    EXPECT_EQ(heardFrom([&] { store.removeRequest("nothing"); }), Heard{});
+
+    // Idle sessions forgotten by the sweep are reported one by one.
+    queue.advance(RequestStore::sessionIdleLimit + 1s);
+    EXPECT_EQ(heardFrom([&] { store.cleanupStaleSessions(); }), (Heard{"-session:s1", "|"}));
+}
+
 TEST(NotificationMeta, TableAndFallback) {
     const auto& stop = NotificationMeta::forType("stop");
     EXPECT_EQ(stop.displayTitle, "Task Completed");
