@@ -7,10 +7,10 @@
 #include "core/store/RequestStore.h"
 #include "core/transcript/TranscriptProbes.h"
 #include "core/util/Log.h"
+#include "core/util/SessionLanes.h"
 #include "core/util/Utf8.h"
 #include "core/util/Uuid.h"
 #include "server/AgentLookup.h"
-#include "server/SessionLanes.h"
 
 namespace kestrine {
 namespace {
