@@ -163,6 +163,20 @@ TEST_F(AppleScriptTerminalsTest, ClipboardIsRestoredHalfASecondLater) {
     }
 }
 
+TEST_F(AppleScriptTerminalsTest, PastesWithinHalfASecondOfEachOtherGiveTheUsersOwnClipboardBack) {
+    install({AppleScriptTerminals::iTerm2BundleIdentifier});
+    answers["iterm2-paste"] = {true, ""};
+    EXPECT_EQ(outcome([&](auto done) { bridge->sendText("to a", {"/a", "", {}, "A"}, done); }), true);
+    queue.advance(100ms);
+    EXPECT_EQ(outcome([&](auto done) { bridge->sendText("to b", {"/b", "", {}, "B"}, done); }), true);
+    // The first restore falls after the second paste: it is left to the second one's.
+    queue.advance(400ms);
+    EXPECT_EQ(clipboard->text(), "to b");
+    queue.advance(100ms);
+    EXPECT_EQ(clipboard->text(), "saved");
+    EXPECT_EQ(clipboardDuringScripts, (std::vector<std::string>{"to a", "to b"}));
+}
+
 TEST_F(AppleScriptTerminalsTest, TwoStepPutsEachTextOnTheClipboardAfterTheFirstIsRestored) {
     install({AppleScriptTerminals::iTerm2BundleIdentifier});
     answers["iterm2-paste"] = {true, ""};
