@@ -1,7 +1,6 @@
 #include "core/util/SessionLanes.h"
 
 #include <exception>
-#include <memory>
 
 #include "core/util/Log.h"
 
@@ -18,10 +17,10 @@ SessionLanes::~SessionLanes() {
 
 void SessionLanes::close() {
     {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
+        const std::lock_guard lock(shared_->mutex);
+        shared_->closing = true;
     }
-    changed_.notify_all();
+    shared_->changed.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable())
             thread.join();
@@ -30,8 +29,8 @@ void SessionLanes::close() {
 
 void SessionLanes::run(const std::string& sessionId, std::function<void()> work) {
     {
-        const std::lock_guard lock(mutex_);
-        if (closing_)
+        const std::lock_guard lock(shared_->mutex);
+        if (shared_->closing)
             return;
         const auto [lane, created] = lanes_.try_emplace(sessionId);
         lane->second.push_back(std::move(work));
@@ -40,12 +39,12 @@ void SessionLanes::run(const std::string& sessionId, std::function<void()> work)
             return;
         ready_.push_back(sessionId);
     }
-    changed_.notify_all();
+    shared_->changed.notify_all();
 }
 
 void SessionLanes::runInOrder(const std::string& sessionId, std::function<void()> work) {
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(shared_->mutex);
         if (const auto lane = lanes_.find(sessionId); lane != lanes_.end()) {
             lane->second.push_back(std::move(work));
             return;
@@ -55,37 +54,37 @@ void SessionLanes::runInOrder(const std::string& sessionId, std::function<void()
 }
 
 bool SessionLanes::closing() const {
-    const std::lock_guard lock(mutex_);
-    return closing_;
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->closing;
 }
 
 bool SessionLanes::busy() const {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(shared_->mutex);
     return !lanes_.empty();
 }
 
 bool SessionLanes::waitFor(MainQueue& timers, std::chrono::milliseconds delay) {
-    // The timer may fire after this wait has ended (the lanes closed): the flag outlives it.
+    // The timer may fire after this wait has ended and the lanes are gone: it holds what it touches.
     const auto due = std::make_shared<bool>(false);
-    timers.postAfter(delay, [this, due] {
+    timers.postAfter(delay, [shared = shared_, due] {
         {
-            const std::lock_guard lock(mutex_);
+            const std::lock_guard lock(shared->mutex);
             *due = true;
         }
-        changed_.notify_all();
+        shared->changed.notify_all();
     });
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return *due || closing_; });
-    return !closing_;
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [&] { return *due || shared_->closing; });
+    return !shared_->closing;
 }
 
 void SessionLanes::work() {
     for (;;) {
         std::string sessionId;
         {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return closing_ || !ready_.empty(); });
-            if (closing_)
+            std::unique_lock lock(shared_->mutex);
+            shared_->changed.wait(lock, [this] { return shared_->closing || !ready_.empty(); });
+            if (shared_->closing)
                 return;
             sessionId = std::move(ready_.front());
             ready_.pop_front();
@@ -98,11 +97,11 @@ void SessionLanes::drain(const std::string& sessionId) {
     std::deque<std::function<void()>> batch;
     for (;;) {
         {
-            const std::lock_guard lock(mutex_);
+            const std::lock_guard lock(shared_->mutex);
             const auto lane = lanes_.find(sessionId);
             // Work that came while the last batch ran is the next batch; the lane stays until the
             // last of its work has run, so nothing of the session can overtake it.
-            if (lane->second.empty() || closing_) {
+            if (lane->second.empty() || shared_->closing) {
                 lanes_.erase(lane);
                 return;
             }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,10 +53,15 @@ private:
     // Runs the session's queue until it is empty, then forgets the lane.
     void drain(const std::string& sessionId);
 
+    // What the main queue's timers of `waitFor` reach: they may fire after the lanes are gone.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closing = false;
+    };
+
     const std::string errorLine_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool closing_ = false;
+    const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::deque<std::string> ready_;  // lanes that wait for a thread
     // Only sessions with work queued or running have a lane: an idle session needs no order kept.
     std::unordered_map<std::string, std::deque<std::function<void()>>> lanes_;
