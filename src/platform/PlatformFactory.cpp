@@ -1,7 +1,5 @@
 #include "platform/PlatformFactory.h"
 
-#include <thread>
-
 #include "core/terminal/KittyBackend.h"
 #include "core/terminal/TerminalLog.h"
 #include "core/terminal/TmuxBackend.h"
@@ -23,7 +21,6 @@ std::shared_ptr<TerminalBridge> PlatformFactory::makeTerminalBridge(MainQueue& m
     for (auto& terminal : systemTerminals(mainQueue, services.processes))
         services.terminals.push_back(std::move(terminal));
     services.logFile = TerminalLog::defaultPath;
-    services.runInBackground = [](TerminalBridge::Task task) { std::thread(std::move(task)).detach(); };
     return std::make_shared<TerminalBridge>(std::move(services));
 }
 

@@ -6,9 +6,9 @@
 #include "core/store/HookRules.h"
 #include "core/store/RequestStore.h"
 #include "core/util/Log.h"
+#include "core/util/SessionLanes.h"
 #include "core/util/Utf8.h"
 #include "server/AgentLookup.h"
-#include "server/SessionLanes.h"
 
 namespace kestrine {
 namespace {

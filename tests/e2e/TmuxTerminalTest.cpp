@@ -113,7 +113,6 @@ protected:
         services.processes = std::make_shared<ProcProcessInspector>();
         services.terminals = {backend_, next_};
         services.logFile = root_ / "kestrine.log";
-        services.runInBackground = [](TerminalBridge::Task task) { task(); };
         bridge_ = std::make_unique<TerminalBridge>(std::move(services));
     }
 
@@ -182,6 +181,22 @@ protected:
         return agent;
     }
 
+    // The bridge works on threads of its own: runs the main queue, and each delay between its steps in
+    // virtual time, until the outcome of `send` arrives.
+    std::optional<bool> outcome(const std::function<void(AgentTerminal::Done)>& send) {
+        std::optional<bool> result;
+        send([&](bool ok) { result = ok; });
+        while (queue_.runUntil([&] { return result.has_value() || queue_.delayedCount() > 0; }) && !result)
+            queue_.advance(TerminalBridge::keyGap);
+        return result;
+    }
+    bool sendText(const std::string& text, const TerminalTarget& place) {
+        return outcome([&](auto done) { bridge_->sendText(text, place, done); }) == true;
+    }
+    bool sendKeys(const std::vector<std::string>& keys, const TerminalTarget& place) {
+        return outcome([&](auto done) { bridge_->sendKeys(keys, place, done); }) == true;
+    }
+
     // The agent as the panel names it when no hook connection told where it runs.
     static TerminalTarget target(const Agent& agent) {
         return {agent.folder.string(), agent.transcript.string(), std::nullopt};
@@ -232,7 +247,7 @@ TEST_F(TmuxTerminalTest, TextArrivesLiterallyAndOnce) {
     };
     std::vector<std::string> expected;
     for (const std::string& text : texts) {
-        ASSERT_TRUE(bridge_->sendText(text, target(agent))) << text;
+        ASSERT_TRUE(sendText(text, target(agent))) << text;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
             expected.push_back(line);
@@ -256,9 +271,11 @@ TEST_F(TmuxTerminalTest, TwoStepSendArrivesInOrder) {
     std::optional<bool> done;
     bridge_->sendTextTwoStep("2", "free text answer", target(agent), [&](bool ok) { done = ok; });
     ASSERT_TRUE(arrives(agent, {"2"}));
+    ASSERT_TRUE(queue_.runUntil([&] { return queue_.delayedCount() > 0; }));
     queue_.advance(1499ms);
     EXPECT_FALSE(done.has_value());
     queue_.advance(1ms);
+    ASSERT_TRUE(queue_.runUntil([&] { return done.has_value(); }));
     EXPECT_EQ(done, true);
     EXPECT_TRUE(arrives(agent, {"2", "free text answer"}));
 }
@@ -269,19 +286,14 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
     const TerminalTarget place = target(agent);
 
     // A digit and Enter are two key presses, never wrapped in the paste markers, one after the other.
-    const auto gap = TerminalBridge::keyGap;
-    ASSERT_TRUE(bridge_->sendKeys({"2", "Enter"}, place));
-    ASSERT_TRUE(arrivesRaw(agent, "2"));
-    queue_.advance(gap);
+    ASSERT_TRUE(sendKeys({"2", "Enter"}, place));
     ASSERT_TRUE(arrivesRaw(agent, "2\r"));
-    ASSERT_TRUE(bridge_->sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"},
-                                  place));
-    queue_.advance(gap * 9);
+    ASSERT_TRUE(sendKeys({"Down", "Up", "Left", "Right", "Tab", "BTab", "Escape", "Space", "0", "9"}, place));
     std::string expected = "2\r\x1b[B\x1b[A\x1b[D\x1b[C\t\x1b[Z\x1b 09";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
     // Text is one bracketed paste, then Enter.
-    ASSERT_TRUE(bridge_->sendText("2", place));
+    ASSERT_TRUE(sendText("2", place));
     expected += "\x1b[200~2\x1b[201~\r";
     ASSERT_TRUE(arrivesRaw(agent, expected));
 
@@ -295,23 +307,22 @@ TEST_F(TmuxTerminalTest, KeysArriveAsKeyPressesAndTextAsOnePaste) {
                                                {"Enter", "hello"},
                                                {"enter"},
                                                {}}) {
-        EXPECT_FALSE(bridge_->sendKeys(keys, place)) << keys.size();
+        EXPECT_FALSE(sendKeys(keys, place)) << keys.size();
         // The backend refuses them on its own too, whoever calls it.
         EXPECT_FALSE(backend_->sendKeys(keys, folder, onDevice(agent.tty)).has_value()) << keys.size();
     }
     // The refused sequences came before this marker, which is the only thing that arrives after them.
-    ASSERT_TRUE(bridge_->sendKeys({"7"}, place));
+    ASSERT_TRUE(sendKeys({"7"}, place));
     ASSERT_TRUE(arrivesRaw(agent, expected + "7"));
     EXPECT_EQ(tmux({"list-sessions", "-F", "#{session_name}"}).output, "agents\n");
 
     // A key, then a text: the way a free-text answer goes into a question picker.
-    std::optional<bool> done;
-    bridge_->sendSteps({TerminalStep::key("4"), TerminalStep::text("my own"), TerminalStep::paste("idea"),
-                        TerminalStep::key("Down")},
-                       place, [&](bool ok) { done = ok; });
-    ASSERT_TRUE(arrivesRaw(agent, expected + "74"));
-    queue_.advance(gap * 3);
-    EXPECT_EQ(done, true);
+    EXPECT_EQ(outcome([&](auto done) {
+                  bridge_->sendSteps({TerminalStep::key("4"), TerminalStep::text("my own"),
+                                      TerminalStep::paste("idea"), TerminalStep::key("Down")},
+                                     place, done);
+              }),
+              true);
     EXPECT_TRUE(arrivesRaw(agent, expected + "74\x1b[200~my own\x1b[201~\r\x1b[200~idea\x1b[201~\x1b[B"));
 
     bool logged = false;
@@ -325,21 +336,18 @@ TEST_F(TmuxTerminalTest, ChoosesThePaneByDeviceThenByFolder) {
     const Agent b = startAgent("b");
 
     // The transcript's device wins over a folder that names the other pane.
-    ASSERT_TRUE(bridge_->sendText("to b by tty", {a.folder.string(), b.transcript.string(), {}}));
+    ASSERT_TRUE(sendText("to b by tty", {a.folder.string(), b.transcript.string(), {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty"}));
 
     // Without a transcript, the agent in the session's folder.
-    ASSERT_TRUE(bridge_->sendText("to a by folder", {a.folder.string(), "", {}}));
+    ASSERT_TRUE(sendText("to a by folder", {a.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(a, {"to a by folder"}));
-    ASSERT_TRUE(bridge_->sendText("to b by folder", {b.folder.string(), "", {}}));
+    ASSERT_TRUE(sendText("to b by folder", {b.folder.string(), "", {}}));
     ASSERT_TRUE(arrives(b, {"to b by tty", "to b by folder"}));
     EXPECT_EQ(readLines(a.record), std::vector<std::string>{"to a by folder"});
 
     // Focusing selects the pane's window.
-    std::optional<bool> found;
-    bridge_->focusTerminalTab(target(a), [&](bool ok) { found = ok; });
-    queue_.runPending();
-    EXPECT_EQ(found, true);
+    EXPECT_EQ(outcome([&](auto done) { bridge_->focusTerminalTab(target(a), done); }), true);
     EXPECT_EQ(
         Text::trimWhitespaceAndNewlines(tmux({"display-message", "-p", "-t", "agents", "#{pane_id}"}).output),
         a.pane);
@@ -355,8 +363,7 @@ TEST_F(TmuxTerminalTest, AnAgentInAnotherTerminalIsNotGuessedAmongTmuxPanes) {
     ASSERT_TRUE(
         test::eventually([&] { return processes.firstProcessHolding(transcript.string()).has_value(); }));
 
-    EXPECT_FALSE(
-        bridge_->sendText("meant for the other terminal", {inTmux.folder.string(), transcript.string(), {}}));
+    EXPECT_FALSE(sendText("meant for the other terminal", {inTmux.folder.string(), transcript.string(), {}}));
     EXPECT_EQ(next_->texts, std::vector<std::string>{"meant for the other terminal"})
         << "the terminals that can reach that device were tried";
     EXPECT_EQ(tmux({"list-buffers", "-F", "#{buffer_name}"}).output, "") << "nothing was loaded into tmux";
@@ -396,7 +403,7 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     const fs::path shellRecord = root_ / "shell.record";
     const auto [shellPane, shellTty] =
         startPane(project, {"sh", "-c", "exec cat >> \"$0\"", shellRecord.string()});
-    EXPECT_FALSE(bridge_->sendText("echo typed into a shell", {project.string(), "", {}}));
+    EXPECT_FALSE(sendText("echo typed into a shell", {project.string(), "", {}}));
 
     // An agent whose folder name carries a line feed and a pane record naming the shell's pane, on
     // the agent's own device, in the project folder: a listing that printed folders would show a
@@ -416,9 +423,9 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
     std::ofstream(go) << forger.folder.string();
     forger = waitUntilReady(std::move(forger), false);
 
-    EXPECT_FALSE(bridge_->sendText("echo forged", {project.string(), "", {}}));
+    EXPECT_FALSE(sendText("echo forged", {project.string(), "", {}}));
     // The forger is reached only as itself.
-    ASSERT_TRUE(bridge_->sendText("to the forger", target(forger)));
+    ASSERT_TRUE(sendText("to the forger", target(forger)));
     EXPECT_TRUE(arrives(forger, {"to the forger"}));
     EXPECT_TRUE(readLines(shellRecord).empty());
 }
@@ -426,13 +433,13 @@ TEST_F(TmuxTerminalTest, AShellInTheFolderOrAForgedPaneRecordNeverReceivesText) 
 TEST_F(TmuxTerminalTest, AnEmptyTextPressesEnterAndControlCharactersAreDropped) {
     const Agent agent = startAgent("raw", true);
     const TerminalTarget place = target(agent);
-    ASSERT_TRUE(bridge_->sendText("", place));
+    ASSERT_TRUE(sendText("", place));
     ASSERT_TRUE(arrivesRaw(agent, "\r"));
     // An early end of the paste, a carriage return, a bell and a C1 control (CSI) would act as keys.
     ASSERT_TRUE(
-        bridge_->sendText("a\x1b[201~b\rc\x07\xc2\x9b"
-                          "d\te\nf",
-                          place));
+        sendText("a\x1b[201~b\rc\x07\xc2\x9b"
+                 "d\te\nf",
+                 place));
     // tmux pastes a line feed as a carriage return, inside the paste markers.
     ASSERT_TRUE(arrivesRaw(agent, "\r\x1b[200~a[201~bcd\te\rf\x1b[201~\r"));
 
@@ -459,10 +466,7 @@ TEST_F(TmuxTerminalTest, FocusShowsThePaneInTheAttachedClient) {
     };
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "elsewhere"; }));
 
-    std::optional<bool> found;
-    bridge_->focusTerminalTab(target(agent), [&](bool ok) { found = ok; });
-    queue_.runPending();
-    EXPECT_EQ(found, true);
+    EXPECT_EQ(outcome([&](auto done) { bridge_->focusTerminalTab(target(agent), done); }), true);
     EXPECT_TRUE(test::eventually([&] { return clientSession() == "agents"; })) << clientSession();
 
     ::kill(client, SIGKILL);
@@ -554,7 +558,7 @@ TEST_F(HookIdentityTest, TheAnswerReachesTheAgentThatAskedAmongTwoInOneFolder) {
         return NotificationEntry{};
     };
     PanelActions actions(store_, queue_, {}, *bridge_);
-    EXPECT_FALSE(bridge_->sendText("by folder alone", {shared.string(), "", std::nullopt}));
+    EXPECT_FALSE(sendText("by folder alone", {shared.string(), "", std::nullopt}));
     actions.sendReply(entryOf("second"), "meant for the second");
     actions.sendReply(entryOf("first"), "meant for the first");
     EXPECT_TRUE(arrives(second, {"meant for the second"}));

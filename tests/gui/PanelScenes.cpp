@@ -277,6 +277,17 @@ bool renderPanelScenes(const QString& folder, const QString& suffix, BodyStyleSe
         });
     }
     {
+        // A reply on its way: this terminal never answers, so the reply stays there, sending.
+        Scene scene;
+        scene.notify("s2", "/home/ana/src/site", "idle_prompt", "Claude is waiting for your input");
+        draw(scene, "reply-sending", [](ContentView& view) {
+            auto* field = view.findChild<SendTextField*>();
+            field->editor()->setPlainText("Run the tests again");
+            QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field->editor(), &returnKey);
+        });
+    }
+    {
         Scene scene;
         scene.notify("s2", "/home/ana/src/site", "idle_prompt", "Claude is waiting for your input");
         scene.store.trackSession("s3", "/home/ana/src/billing", "Add the VAT report");

@@ -57,33 +57,42 @@ nlohmann::json askRecord(const nlohmann::json& question) {
                  {"input", {{"questions", {question}}}}}}}}}};
 }
 
-// Writes down what reached the terminal, in `calls`.
+// Writes down what reached the terminal, in `calls`; posts whether it took it (`takes`), as the
+// bridge's threads do.
 class RecordingTerminal final : public AgentTerminal {
 public:
-    explicit RecordingTerminal(std::vector<std::string>& calls) : calls_(calls) {}
-    bool sendText(const std::string& text, const TerminalTarget&) override {
-        calls_.push_back("type:" + text);
-        return true;
+    RecordingTerminal(std::vector<std::string>& calls, MainQueue& queue) : calls_(calls), queue_(queue) {}
+    bool takes = true;
+
+    void sendText(const std::string& text, const TerminalTarget&, Done done) override {
+        record("type:" + text, std::move(done));
     }
     void sendTextTwoStep(const std::string& first, const std::string& second, const TerminalTarget&,
-                         std::function<void(bool)>) override {
-        calls_.push_back("two:" + first + "," + second);
+                         Done done) override {
+        record("two:" + first + "," + second, std::move(done));
     }
-    void focusTerminalTab(const TerminalTarget&, std::function<void(bool)>) override {
-        calls_.push_back("focus");
-    }
-    bool sendKeys(const std::vector<std::string>& keys, const TerminalTarget&) override {
+    void focusTerminalTab(const TerminalTarget&, Done done) override { record("focus", std::move(done)); }
+    void sendKeys(const std::vector<std::string>& keys, const TerminalTarget&, Done done) override {
         for (const auto& key : keys)
             calls_.push_back("key:" + key);
-        return true;
+        record({}, std::move(done));
     }
-    void sendSteps(std::vector<TerminalStep> steps, const TerminalTarget&,
-                   std::function<void(bool)>) override {
-        calls_.push_back("steps:" + TerminalStep::describe(steps));
+    void sendSteps(std::vector<TerminalStep> steps, const TerminalTarget&, Done done) override {
+        record("steps:" + TerminalStep::describe(steps), std::move(done));
     }
 
 private:
+    void record(std::string call, Done done) {
+        if (!call.empty())
+            calls_.push_back(std::move(call));
+        queue_.post([done = std::move(done), taken = takes] {
+            if (done)
+                done(taken);
+        });
+    }
+
     std::vector<std::string>& calls_;
+    MainQueue& queue_;
 };
 
 // A panel on a store in virtual time; what it types and focuses is recorded, never sent.
@@ -92,7 +101,7 @@ protected:
     BodyStyleSettings bodyStyle{defaults};
     std::vector<std::string> terminal;
     std::map<std::string, std::vector<std::string>> answers;
-    RecordingTerminal recorder{terminal};
+    RecordingTerminal recorder{terminal, queue};
     PanelActions actions{store, queue, [this] { terminal.push_back("activate"); }, recorder};
     std::unique_ptr<ContentView> view;
     std::unique_ptr<PanelKeyFilter> keys;
@@ -331,6 +340,7 @@ TEST_F(PanelViewsTest, AQuestionOnlyANotificationTellsOfIsAnsweredWithKeysInTheA
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(terminal, std::vector<std::string>{"steps:1 3 Right Enter"});
+    queue.runPending();  // the terminal took the keys
     EXPECT_TRUE(store.notifications().empty());
 }
 
@@ -426,6 +436,7 @@ TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {
     QTest::keyClicks(field->editor(), "run it  ");
     press(Qt::Key_Return);
     EXPECT_EQ(terminal, std::vector<std::string>{"type:run it"});
+    queue.runPending();
     EXPECT_TRUE(store.notifications().empty());
 
     terminal.clear();
@@ -437,6 +448,42 @@ TEST_F(PanelViewsTest, StandaloneFooterKeysAndTheReplyField) {
     EXPECT_EQ(detail<NotificationDetailView>()->footer()->effectiveFocus(), FooterButton::openInTerminal);
     press(Qt::Key_Return);
     EXPECT_EQ(terminal, std::vector<std::string>{"focus"});
+    EXPECT_TRUE(store.notifications().empty());
+}
+
+TEST_F(PanelViewsTest, AReplyOnItsWaySaysSoTakesNoOtherAnswerAndAFailureCanBeSentAgain) {
+    notification("n1", "idle_prompt");
+    show();
+    auto* shown = detail<NotificationDetailView>();
+    ASSERT_NE(shown, nullptr);
+    auto* field = shown->findChild<SendTextField*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(shown->deliveryLine()->isVisible());
+
+    recorder.takes = false;
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "run it");
+    press(Qt::Key_Return);
+    // The answer is on its way: the entry stays, says so, and takes no second answer.
+    ASSERT_EQ(detail<NotificationDetailView>(), shown);
+    EXPECT_TRUE(shown->deliveryLine()->isVisible());
+    EXPECT_EQ(shown->deliveryLine()->text(), "Sending\u2026");
+    EXPECT_FALSE(field->isEnabled());
+    QTest::mouseClick(field->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(terminal, std::vector<std::string>{"type:run it"});
+
+    // No terminal took it: the failure shows, in red, and the reply can be sent again.
+    queue.runPending();
+    ASSERT_EQ(detail<NotificationDetailView>(), shown);
+    EXPECT_EQ(shown->deliveryLine()->text(), "Could not reach the terminal");
+    EXPECT_EQ(shown->deliveryLine()->namedColor(), NamedColor::red);
+    EXPECT_TRUE(field->isEnabled());
+    recorder.takes = true;
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "run it");
+    press(Qt::Key_Return);
+    EXPECT_EQ(terminal, (std::vector<std::string>{"type:run it", "type:run it"}));
+    queue.runPending();
     EXPECT_TRUE(store.notifications().empty());
 }
 
@@ -490,6 +537,7 @@ TEST_F(PanelViewsTest, AReplyThePromptWouldRunAsACommandLeavesOnlyOnASecondRetur
         EXPECT_EQ(how->text(), "Press Return again to send it.") << field.name;
         press(Qt::Key_Return);
         EXPECT_EQ(terminal, std::vector<std::string>{"type:!touch x"}) << field.name;
+        queue.runPending();
         EXPECT_TRUE(store.notifications().empty()) << field.name;
     }
 

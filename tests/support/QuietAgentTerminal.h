@@ -4,16 +4,15 @@
 
 namespace kestrine::test {
 
-// A terminal that takes every answer and types nothing, for panels whose tests do not look at what
-// reaches the agent.
+// A terminal that types nothing and never answers, for panels whose tests do not look at what reaches
+// the agent: an answer given there stays on its way.
 class QuietAgentTerminal final : public AgentTerminal {
 public:
-    bool sendText(const std::string&, const TerminalTarget&) override { return true; }
-    void sendTextTwoStep(const std::string&, const std::string&, const TerminalTarget&,
-                         std::function<void(bool)>) override {}
-    bool sendKeys(const std::vector<std::string>&, const TerminalTarget&) override { return true; }
-    void sendSteps(std::vector<TerminalStep>, const TerminalTarget&, std::function<void(bool)>) override {}
-    void focusTerminalTab(const TerminalTarget&, std::function<void(bool)>) override {}
+    void sendText(const std::string&, const TerminalTarget&, Done) override {}
+    void sendTextTwoStep(const std::string&, const std::string&, const TerminalTarget&, Done) override {}
+    void sendKeys(const std::vector<std::string>&, const TerminalTarget&, Done) override {}
+    void sendSteps(std::vector<TerminalStep>, const TerminalTarget&, Done) override {}
+    void focusTerminalTab(const TerminalTarget&, Done) override {}
 };
 
 }  // namespace kestrine::test

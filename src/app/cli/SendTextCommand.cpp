@@ -51,16 +51,16 @@ int run(const std::vector<std::string>& args, std::ostream&, std::ostream& err) 
 
     CommandLineTerminal terminal;
     bool finished = false, taken = false;
-    if (then) {
-        terminal.bridge->sendTextTwoStep(texts.front(), *then, {cwd, transcript, std::nullopt}, [&](bool ok) {
-            taken = ok;
-            finished = true;
-        });
-    } else {
-        taken = terminal.bridge->sendText(texts.front(), {cwd, transcript, std::nullopt});
+    const auto done = [&](bool ok) {
+        taken = ok;
         finished = true;
-    }
-    // Let the second text (and, on the Mac, the clipboard restore) run before the process ends.
+    };
+    if (then)
+        terminal.bridge->sendTextTwoStep(texts.front(), *then, {cwd, transcript, std::nullopt}, done);
+    else
+        terminal.bridge->sendText(texts.front(), {cwd, transcript, std::nullopt}, done);
+    // The terminal works on threads of its own; its outcome, the delay before the second text (and, on
+    // the Mac, the clipboard restore) come through the queue.
     terminal.queue.runUntil([&] { return finished; });
     if (!taken) {
         err << "kestrine send-text: no terminal took the text (no tmux pane or terminal tab running the "

@@ -1,5 +1,7 @@
 #include "core/panel/PanelActions.h"
 
+#include <algorithm>
+
 #include "core/models/PendingRequest.h"
 #include "core/store/RequestStore.h"
 
@@ -52,10 +54,14 @@ void PanelActions::answerQuestions(const std::shared_ptr<PendingRequest>& reques
 void PanelActions::choosePlan(const std::shared_ptr<PendingRequest>& request,
                               const std::vector<std::string>& keys, std::chrono::milliseconds answerDelay) {
     const std::shared_ptr<PendingRequest> keep = request;
-    terminal_.sendKeys(keys, targetOf(keep->sessionId, keep->cwd, keep->transcriptPath));
+    // The request stays alive in the tasks until it has its answer, whatever the terminal made of the
+    // keys: the user chose to go ahead.
+    terminal_.sendKeys(keys, targetOf(keep->sessionId, keep->cwd, keep->transcriptPath),
+                       [&mainQueue = mainQueue_, keep, answerDelay](bool) {
+                           mainQueue.postAfter(answerDelay,
+                                               [keep] { keep->respond(PermissionBehavior::allow); });
+                       });
     store_.removeRequest(keep->id);
-    // The request stays alive in the task until it has its answer.
-    mainQueue_.postAfter(answerDelay, [keep] { keep->respond(PermissionBehavior::allow); });
     const auto activate = activateApplication_;
     mainQueue_.postAfter(kActivationDelay, [activate] {
         if (activate)
@@ -71,20 +77,56 @@ void PanelActions::sendPlanFeedback(const std::shared_ptr<PendingRequest>& reque
 }
 
 void PanelActions::sendReply(const NotificationEntry& entry, const std::string& text) {
-    const NotificationEntry keep = entry;
-    terminal_.sendText(text, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath));
-    store_.removeNotification(keep.id);
+    const TerminalTarget target = targetOf(entry.sessionId, entry.cwd, entry.transcriptPath);
+    deliver(entry, [&](AgentTerminal::Done done) { terminal_.sendText(text, target, std::move(done)); });
 }
 
 void PanelActions::answerPicker(const NotificationEntry& entry, const std::vector<TerminalStep>& steps) {
-    const NotificationEntry keep = entry;
-    terminal_.sendSteps(steps, targetOf(keep.sessionId, keep.cwd, keep.transcriptPath), {});
-    store_.removeNotification(keep.id);
+    const TerminalTarget target = targetOf(entry.sessionId, entry.cwd, entry.transcriptPath);
+    deliver(entry, [&](AgentTerminal::Done done) { terminal_.sendSteps(steps, target, std::move(done)); });
+}
+
+void PanelActions::deliver(const NotificationEntry& entry,
+                           const std::function<void(AgentTerminal::Done)>& send) {
+    if (deliveryOf(entry.id) == Delivery::sending)
+        return;
+    const std::string id = entry.id;
+    setDelivery(id, Delivery::sending);
+    send([self = std::weak_ptr<PanelActions*>(self_), id](bool taken) {
+        if (const auto actions = self.lock())
+            (*actions)->delivered(id, taken);
+    });
+}
+
+void PanelActions::delivered(const std::string& id, bool taken) {
+    const auto& listed = store_.notifications();
+    const bool stillListed =
+        std::any_of(listed.begin(), listed.end(), [&](const NotificationEntry& e) { return e.id == id; });
+    // A notification dismissed meanwhile has nothing left to show.
+    setDelivery(id, taken || !stillListed ? std::nullopt : std::optional(Delivery::failed));
+    if (taken)
+        store_.removeNotification(id);
 }
 
 void PanelActions::dismiss(const NotificationEntry& entry) {
     const std::string id = entry.id;
+    setDelivery(id, std::nullopt);
     store_.removeNotification(id);
+}
+
+std::optional<PanelActions::Delivery> PanelActions::deliveryOf(const std::string& id) const {
+    const auto it = deliveries_.find(id);
+    return it == deliveries_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void PanelActions::setDelivery(const std::string& id, std::optional<Delivery> delivery) {
+    if (deliveryOf(id) == delivery)
+        return;
+    if (delivery)
+        deliveries_[id] = *delivery;
+    else
+        deliveries_.erase(id);
+    deliveryObservers_.notify();
 }
 
 void PanelActions::sendFreeText(const QuestionForm::FreeTextAnswer& answer, const std::string& sessionId,
@@ -111,7 +153,7 @@ void PanelActions::openInTerminal(const std::string& sessionId, const std::strin
 
 TerminalTarget PanelActions::targetOf(const std::string& sessionId, const std::string& cwd,
                                       const std::string& transcriptPath) const {
-    return {cwd, transcriptPath, store_.agentOf(sessionId)};
+    return {cwd, transcriptPath, store_.agentOf(sessionId), sessionId};
 }
 
 }  // namespace kestrine

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/terminal/TerminalStep.h"
 #include "core/terminal/TerminalTarget.h"
 #include "core/util/MainQueue.h"
+#include "core/util/ObserverList.h"
 
 namespace kestrine {
 
@@ -23,10 +25,15 @@ class RequestStore;
 
 // Everything the panel does to the outside world when the user answers: the decision that goes back
 // to the waiting hook, the store's lists, text typed into the agent's terminal, and bringing the
-// panel back to the front. The views only say which of these the user chose.
+// panel back to the front. The views only say which of these the user chose. The terminal answers
+// later (it may hang for seconds): a notification stays on the list, not answerable again, until its
+// terminal took the answer, and stays there with the failure when it did not.
 class PanelActions {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{300};
+
+    // How the answer to a notification is going, while it is not yet off the list.
+    enum class Delivery { sending, failed };
 
     PanelActions(RequestStore& store, MainQueue& mainQueue, std::function<void()> activateApplication,
                  AgentTerminal& terminal);
@@ -42,19 +49,27 @@ public:
                          const std::map<std::string, std::string>& answers);
 
     // Presses the keys that select the user's choice in the agent's own plan prompt, which is on
-    // screen while the hook waits, and `answerDelay` later allows the plan: an allow that came first
-    // would close the prompt (older Claude Code) and the keys would land in the chat.
+    // screen while the hook waits, and `answerDelay` after the terminal had them allows the plan: an
+    // allow that came first would close the prompt (older Claude Code) and the keys would land in the
+    // chat.
     void choosePlan(const std::shared_ptr<PendingRequest>& request, const std::vector<std::string>& keys,
                     std::chrono::milliseconds answerDelay);
     // Feedback on a plan goes back with the refusal, so the agent stays in plan mode and reads it.
     void sendPlanFeedback(const std::shared_ptr<PendingRequest>& request, const std::string& feedback);
 
     // Answers the agent's question picker, on its screen while the notification waits, with the key
-    // presses and text of the user's choices, and takes the notification off the list.
+    // presses and text of the user's choices, and takes the notification off the list once the
+    // terminal took them. Nothing is sent while an answer to the same notification is on its way.
     void answerPicker(const NotificationEntry& entry, const std::vector<TerminalStep>& steps);
-    // Types the reply into the session's terminal and takes the notification off the list.
+    // Types the reply into the session's terminal, the same way.
     void sendReply(const NotificationEntry& entry, const std::string& text);
     void dismiss(const NotificationEntry& entry);
+
+    // Where the answer to notification `id` stands; nothing when none was given or it arrived.
+    std::optional<Delivery> deliveryOf(const std::string& id) const;
+    // `observer` hears each change of a delivery; main thread only.
+    int subscribe(std::function<void()> observer) { return deliveryObservers_.add(std::move(observer)); }
+    void unsubscribe(int token) { deliveryObservers_.remove(token); }
 
     // A free-text answer in the question form: the option number at once and the text after the
     // typing delay, then `onDismiss`; or, with no option to pick first, the text through `onSend`.
@@ -73,10 +88,19 @@ public:
                             const std::string& transcriptPath) const;
 
 private:
+    // Sends an answer to `entry` through `send`, which hands its outcome to the function it is given.
+    void deliver(const NotificationEntry& entry, const std::function<void(AgentTerminal::Done)>& send);
+    void delivered(const std::string& id, bool taken);
+    void setDelivery(const std::string& id, std::optional<Delivery> delivery);
+
     RequestStore& store_;
     MainQueue& mainQueue_;
     std::function<void()> activateApplication_;
     AgentTerminal& terminal_;
+    std::map<std::string, Delivery> deliveries_;
+    ObserverList<> deliveryObservers_;
+    // What the terminal's outcomes hold, so that one arriving after these actions are gone is dropped.
+    std::shared_ptr<PanelActions*> self_ = std::make_shared<PanelActions*>(this);
 };
 
 }  // namespace kestrine

@@ -12,14 +12,21 @@ constexpr std::chrono::milliseconds kSecondTextDelay{1500};
 }  // namespace
 
 TerminalBridge::TerminalBridge(Services services)
-    : services_(std::make_shared<const Services>(std::move(services))) {}
+    : services_(std::make_shared<const Services>(std::move(services))),
+      lanes_(std::make_unique<SessionLanes>(workerThreads,
+                                            "[TerminalBridge] Error in the work of a terminal")) {}
+
+void TerminalBridge::inLane(const TerminalTarget& target, std::function<std::optional<bool>()> work,
+                            Done done) {
+    lanes_->run(target.lane(), [services = services_, work = std::move(work), done = std::move(done)] {
+        const std::optional<bool> taken = work();
+        if (taken && done)
+            services->mainQueue->post([done, ok = *taken] { done(ok); });
+    });
+}
 
 void TerminalBridge::logToFile(const Services& services, const std::string& message) {
     TerminalLog::append(services.logFile, message, services.clock->now());
-}
-
-std::optional<std::string> TerminalBridge::resolveTty(const std::string& transcriptPath) const {
-    return resolveTty(*services_, transcriptPath);
 }
 
 std::optional<std::string> TerminalBridge::resolveTty(const Services& services,
@@ -59,16 +66,18 @@ void TerminalBridge::bringAnyForward(const Services& services) {
     }
 }
 
-bool TerminalBridge::sendText(const std::string& text, const TerminalTarget& target) {
-    return sendText(services_, text, target);
+void TerminalBridge::sendText(const std::string& text, const TerminalTarget& target, Done done) {
+    inLane(
+        target, [services = services_, text, target] { return sendText(*services, text, target); },
+        std::move(done));
 }
 
-bool TerminalBridge::sendText(const ServicesPtr& services, const std::string& text,
+bool TerminalBridge::sendText(const Services& services, const std::string& text,
                               const TerminalTarget& target) {
     const std::string typed = TypedText::typeable(text);
-    logToFile(*services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + target.cwd +
-                             ", transcript: " + target.transcriptPath);
-    return typeText(*services, typed, target.cwd, locate(*services, target));
+    logToFile(services, "sendText: \"" + TypedText::oneLine(typed) + "\" \u2192 cwd: " + target.cwd +
+                            ", transcript: " + target.transcriptPath);
+    return typeText(services, typed, target.cwd, locate(services, target));
 }
 
 bool TerminalBridge::typeText(const Services& services, const std::string& typed, const std::string& cwd,
@@ -100,90 +109,88 @@ bool TerminalBridge::typeDigits(const Services& services, const std::string& dig
 }
 
 void TerminalBridge::sendTextTwoStep(const std::string& first, const std::string& second,
-                                     const TerminalTarget& target, std::function<void(bool)> done) {
-    logToFile(*services_, "sendTextTwoStep: first=\"" + TypedText::oneLine(first) + "\", then=\"" +
-                              TypedText::oneLine(second) + "\" \u2192 cwd: " + target.cwd);
-    const bool firstTaken = sendText(services_, first, target);
-    services_->mainQueue->postAfter(
-        kSecondTextDelay, [services = services_, second, target, firstTaken, done = std::move(done)] {
-            const bool secondTaken = sendText(services, second, target);
-            if (done)
-                done(firstTaken && secondTaken);
-        });
+                                     const TerminalTarget& target, Done done) {
+    inLane(
+        target,
+        [services = services_, lanes = lanes_.get(), first, second, target]() -> std::optional<bool> {
+            logToFile(*services, "sendTextTwoStep: first=\"" + TypedText::oneLine(first) + "\", then=\"" +
+                                     TypedText::oneLine(second) + "\" \u2192 cwd: " + target.cwd);
+            const bool firstTaken = sendText(*services, first, target);
+            if (!lanes->waitFor(*services->mainQueue, kSecondTextDelay))
+                return std::nullopt;
+            const bool secondTaken = sendText(*services, second, target);
+            return firstTaken && secondTaken;
+        },
+        std::move(done));
 }
 
-bool TerminalBridge::sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target) {
+void TerminalBridge::sendKeys(const std::vector<std::string>& keys, const TerminalTarget& target, Done done) {
     std::vector<TerminalStep> steps;
     for (const std::string& key : keys)
         steps.push_back(TerminalStep::key(key));
-    return startSteps(services_, std::make_shared<const std::vector<TerminalStep>>(std::move(steps)), target,
-                      {});
+    sendSteps(std::move(steps), target, std::move(done));
 }
 
-void TerminalBridge::sendSteps(std::vector<TerminalStep> steps, const TerminalTarget& target,
-                               std::function<void(bool)> done) {
-    startSteps(services_, std::make_shared<const std::vector<TerminalStep>>(std::move(steps)), target,
-               std::move(done));
+void TerminalBridge::sendSteps(std::vector<TerminalStep> steps, const TerminalTarget& target, Done done) {
+    inLane(
+        target,
+        [services = services_, lanes = lanes_.get(), steps = std::move(steps), target] {
+            return sendSteps(*services, *lanes, steps, target);
+        },
+        std::move(done));
 }
 
-bool TerminalBridge::startSteps(const ServicesPtr& services,
-                                std::shared_ptr<const std::vector<TerminalStep>> steps,
-                                const TerminalTarget& target, std::function<void(bool)> done) {
-    logToFile(*services, "sendKeys: " + TerminalStep::describe(*steps) + " \u2192 cwd: " + target.cwd +
-                             ", transcript: " + target.transcriptPath);
+std::optional<bool> TerminalBridge::sendSteps(const Services& services, SessionLanes& lanes,
+                                              const std::vector<TerminalStep>& steps,
+                                              const TerminalTarget& target) {
+    logToFile(services, "sendKeys: " + TerminalStep::describe(steps) + " \u2192 cwd: " + target.cwd +
+                            ", transcript: " + target.transcriptPath);
     auto refuse = [&](const std::string& reason) {
-        logToFile(*services, "sendKeys: refused: " + reason);
-        if (done)
-            done(false);
+        logToFile(services, "sendKeys: refused: " + reason);
         return false;
     };
-    if (steps->empty())
+    if (steps.empty())
         return refuse("no keys");
-    for (const TerminalStep& step : *steps) {
+    for (const TerminalStep& step : steps) {
         if (step.kind == TerminalStep::Kind::key && !TerminalKeys::isKnown(step.value))
             return refuse("unknown key \"" + TerminalKeys::describe({step.value}) + "\"");
     }
-    return stepFrom(services, std::move(steps), 0, target.cwd, locate(*services, target), std::move(done));
-}
-
-bool TerminalBridge::stepFrom(const ServicesPtr& services,
-                              std::shared_ptr<const std::vector<TerminalStep>> steps, std::size_t index,
-                              std::string cwd, AgentIdentity agent, std::function<void(bool)> done) {
-    const Sent sent = sendStep(services, *steps, index, cwd, agent);
-    if (sent == Sent::one && index + 1 < steps->size()) {
-        services->mainQueue->postAfter(keyGap, [services, steps, index, cwd = std::move(cwd),
-                                                agent = std::move(agent), done = std::move(done)]() mutable {
-            stepFrom(services, steps, index + 1, std::move(cwd), std::move(agent), std::move(done));
-        });
-    } else {
-        if (sent == Sent::none && index > 0)
-            logToFile(*services, "sendKeys: stopped before " + TerminalStep::describe({(*steps)[index]}));
-        if (done)
-            done(sent != Sent::none);
+    const AgentIdentity agent = locate(services, target);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (index > 0 && !lanes.waitFor(*services.mainQueue, keyGap))
+            return std::nullopt;
+        const Sent sent = sendStep(services, steps, index, target.cwd, agent);
+        if (sent == Sent::none) {
+            if (index > 0)
+                logToFile(services, "sendKeys: stopped before " + TerminalStep::describe({steps[index]}));
+            return false;
+        }
+        if (sent == Sent::all)
+            break;
     }
-    return sent != Sent::none;
+    return true;
 }
 
-TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services,
+TerminalBridge::Sent TerminalBridge::sendStep(const Services& services,
                                               const std::vector<TerminalStep>& steps, std::size_t index,
                                               const std::string& cwd, const AgentIdentity& agent) {
     const TerminalStep& step = steps[index];
     if (step.kind == TerminalStep::Kind::text)
-        return typeText(*services, TypedText::typeable(step.value), cwd, agent) ? Sent::one : Sent::none;
+        return typeText(services, TypedText::typeable(step.value), cwd, agent) ? Sent::one : Sent::none;
     if (step.kind == TerminalStep::Kind::paste) {
         // Only a terminal driven directly can paste without submitting.
         const std::string typed = TypedText::typeable(step.value);
-        for (const auto& terminal : services->terminals) {
+        for (const auto& terminal : services.terminals) {
             if (auto place = terminal->paste(typed, cwd, agent)) {
-                logToFile(*services, "sendKeys: pasted \"" + TypedText::oneLine(typed) + "\" into " + *place);
+                logToFile(services, "sendKeys: pasted \"" + TypedText::oneLine(typed) + "\" into " + *place);
                 return Sent::one;
             }
         }
         return Sent::none;
     }
-    for (const auto& terminal : services->terminals) {
+    for (const auto& terminal : services.terminals) {
         if (auto place = terminal->sendKeys({step.value}, cwd, agent)) {
-            logToFile(*services, "sendKeys: pressed " + step.value + " in " + *place);
+            logToFile(services, "sendKeys: pressed " + step.value + " in " + *place);
             return Sent::one;
         }
     }
@@ -196,31 +203,28 @@ TerminalBridge::Sent TerminalBridge::sendStep(const ServicesPtr& services,
     const std::optional<std::string> digits =
         index == 0 && keys.size() == steps.size() ? TerminalKeys::asDigitText(keys) : std::nullopt;
     if (!digits) {
-        logToFile(*services, "sendKeys: no terminal takes these keys");
-        bringAnyForward(*services);
+        logToFile(services, "sendKeys: no terminal takes these keys");
+        bringAnyForward(services);
         return Sent::none;
     }
-    return typeDigits(*services, *digits, cwd, agent) ? Sent::all : Sent::none;
+    return typeDigits(services, *digits, cwd, agent) ? Sent::all : Sent::none;
 }
 
-void TerminalBridge::focusTerminalTab(const TerminalTarget& target, std::function<void(bool)> done) {
-    const AgentIdentity agent = locate(*services_, target);
-    services_->runInBackground([services = services_, cwd = target.cwd, agent, done = std::move(done)] {
-        bool found = false;
-        for (const auto& terminal : services->terminals) {
-            if (auto place = terminal->focus(cwd, agent)) {
-                logToFile(*services, "focusTerminalTab: focused " + *place);
-                found = true;
-                break;
+void TerminalBridge::focusTerminalTab(const TerminalTarget& target, Done done) {
+    inLane(
+        target,
+        [services = services_, target] {
+            const AgentIdentity agent = locate(*services, target);
+            for (const auto& terminal : services->terminals) {
+                if (auto place = terminal->focus(target.cwd, agent)) {
+                    logToFile(*services, "focusTerminalTab: focused " + *place);
+                    return true;
+                }
             }
-        }
-        services->mainQueue->post([services, found, done] {
-            if (!found)
-                bringAnyForward(*services);
-            if (done)
-                done(found);
-        });
-    });
+            bringAnyForward(*services);
+            return false;
+        },
+        std::move(done));
 }
 
 }  // namespace kestrine

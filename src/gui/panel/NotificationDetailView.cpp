@@ -61,13 +61,18 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
 
     transcriptChanged();
     const NotificationDetailContent content = NotificationDetailContent::of(entry_);
-    if (content.showsFollowUp)
-        lines->addWidget(new FollowUpActionView([this](const std::string& text) { send(text); }, entry_.cwd));
+    if (content.showsFollowUp) {
+        followUp_ = new FollowUpActionView([this](const std::string& text) { send(text); }, entry_.cwd);
+        lines->addWidget(followUp_);
+    }
     if (content.showsConversation)
         lines->addWidget(new ConversationContextView(entry_.transcriptPath, true));
     reply_ = replyView(content);
     if (reply_)
         lines->addWidget(reply_);
+    deliveryLine_ = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, NamedColor::secondary);
+    deliveryLine_->setObjectName("deliveryLine");
+    lines->addWidget(deliveryLine_);
     lines->addStretch(1);
     column->addWidget(new DetailScrollArea(body), 1);
 
@@ -80,6 +85,27 @@ NotificationDetailView::NotificationDetailView(NotificationEntry entry, PanelAct
                                    },
                                    true);
     column->addWidget(footer_);
+
+    deliverySubscription_ = actions_.subscribe([this] { showDelivery(); });
+    showDelivery();
+}
+
+NotificationDetailView::~NotificationDetailView() {
+    actions_.unsubscribe(deliverySubscription_);
+}
+
+void NotificationDetailView::showDelivery() {
+    const auto delivery = actions_.deliveryOf(entry_.id);
+    const bool sending = delivery == PanelActions::Delivery::sending;
+    for (QWidget* answer : {reply_, followUp_}) {
+        if (answer)
+            answer->setEnabled(!sending);
+    }
+    deliveryLine_->setVisible(delivery.has_value());
+    if (!delivery)
+        return;
+    deliveryLine_->setText(sending ? "Sending\u2026" : "Could not reach the terminal");
+    deliveryLine_->setNamedColor(sending ? NamedColor::secondary : NamedColor::red);
 }
 
 QWidget* NotificationDetailView::replyView(const NotificationDetailContent& content) {
@@ -132,6 +158,7 @@ void NotificationDetailView::refresh() {
     delete lines_->replaceWidget(reply_, offered);
     delete reply_;
     reply_ = offered;
+    showDelivery();
 }
 
 bool NotificationDetailView::handleKey(PanelKey key) {
@@ -139,19 +166,12 @@ bool NotificationDetailView::handleKey(PanelKey key) {
 }
 
 void NotificationDetailView::answerPicker(const std::vector<TerminalStep>& steps) {
-    // Answering takes the entry off the list, which replaces this view.
-    const auto onDone = onDone_;
+    // The entry leaves the list, which replaces this view, once the terminal took the answer.
     actions_.answerPicker(entry_, steps);
-    if (onDone)
-        onDone();
 }
 
 void NotificationDetailView::send(const std::string& text) {
-    // Sending takes the entry off the list, which replaces this view.
-    const auto onDone = onDone_;
     actions_.sendReply(entry_, text);
-    if (onDone)
-        onDone();
 }
 
 void NotificationDetailView::dismiss() {

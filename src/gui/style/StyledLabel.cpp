@@ -25,6 +25,11 @@ bool StyledLabel::event(QEvent* event) {
     return handled;
 }
 
+void StyledLabel::setNamedColor(std::optional<NamedColor> color) {
+    color_ = color;
+    applyColor();
+}
+
 void StyledLabel::applyColor() {
     if (!color_)
         return;

@@ -18,6 +18,7 @@ public:
                 QWidget* parent = nullptr);
 
     std::optional<NamedColor> namedColor() const { return color_; }
+    void setNamedColor(std::optional<NamedColor> color);
 
 protected:
     bool event(QEvent* event) override;

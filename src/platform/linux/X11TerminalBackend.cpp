@@ -271,6 +271,7 @@ std::unique_ptr<X11TerminalBackend::Session> X11TerminalBackend::activeWindowOf(
 
 std::optional<std::string> X11TerminalBackend::type(const std::string& text, bool submit,
                                                     const std::string& cwd, const AgentIdentity& agent) {
+    const std::lock_guard lock(keyboard_);
     const auto session = activeWindowOf(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!session)
         return std::nullopt;
@@ -316,6 +317,7 @@ std::optional<std::string> X11TerminalBackend::sendKeys(const std::vector<std::s
     }
     if (names.empty())
         return std::nullopt;
+    const std::lock_guard lock(keyboard_);
     const auto session = activeWindowOf(cwd, agent, TerminalTargetPicker::Purpose::typing);
     if (!session)
         return std::nullopt;
@@ -326,6 +328,7 @@ std::optional<std::string> X11TerminalBackend::sendKeys(const std::vector<std::s
 }
 
 std::optional<std::string> X11TerminalBackend::focus(const std::string& cwd, const AgentIdentity& agent) {
+    const std::lock_guard lock(keyboard_);
     const auto session = activeWindowOf(cwd, agent, TerminalTargetPicker::Purpose::focus);
     if (!session)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace kestrine {
 // typed unless the window is confirmed to have the keyboard, nor into a terminal process that shows
 // several sessions (tabs, or windows of one process): X11 cannot tell which of them has the keyboard.
 // A line break is typed as a backslash and Enter, which Claude Code reads as a new line in the same
-// message rather than as sending it. Without an X display it reaches nothing.
+// message rather than as sending it. Without an X display it reaches nothing. Called on the terminal
+// bridge's threads: each call opens a display connection of its own (never the GUI's), and one call
+// at a time moves the focus and types, since the keyboard is one for every session.
 class X11TerminalBackend final : public TerminalBackend {
 public:
     explicit X11TerminalBackend(std::shared_ptr<const ProcessInspector> processes);
@@ -41,6 +44,7 @@ private:
                                     const AgentIdentity& agent);
 
     std::shared_ptr<const ProcessInspector> processes_;
+    std::mutex keyboard_;
 };
 
 }  // namespace kestrine

@@ -35,7 +35,15 @@ bool AppleScriptTerminals::runIf(const char* bundleIdentifier, const std::string
 
 std::optional<std::string> AppleScriptTerminals::sendText(const std::string& text, const std::string& cwd,
                                                           const AgentIdentity& agent) {
-    const std::optional<std::string> saved = clipboard_->text();
+    const std::lock_guard input(systemInput_);
+    std::uint64_t mine = 0;
+    {
+        const std::lock_guard lock(hold_->mutex);
+        if (!hold_->held)
+            hold_->saved = clipboard_->text();
+        hold_->held = hold_->pasting = true;
+        mine = ++hold_->latest;
+    }
     clipboard_->clear();
     clipboard_->setText(text);
 
@@ -49,10 +57,19 @@ std::optional<std::string> AppleScriptTerminals::sendText(const std::string& tex
     else if (runIf(warpBundleIdentifier, TerminalScripts::warpPasteScript()))
         place = "Warp";
 
-    mainQueue_.postAfter(kClipboardRestoreDelay, [clipboard = clipboard_, saved] {
+    {
+        const std::lock_guard lock(hold_->mutex);
+        hold_->pasting = false;
+    }
+    mainQueue_.postAfter(kClipboardRestoreDelay, [clipboard = clipboard_, hold = hold_, mine] {
+        const std::lock_guard lock(hold->mutex);
+        if (hold->pasting || hold->latest != mine)
+            return;
         clipboard->clear();
-        if (saved)
-            clipboard->setText(*saved);
+        if (hold->saved)
+            clipboard->setText(*hold->saved);
+        hold->saved.reset();
+        hold->held = false;
     });
     return place;
 }
@@ -68,6 +85,7 @@ std::optional<std::string> AppleScriptTerminals::sendKeys(const std::vector<std:
 }
 
 std::optional<std::string> AppleScriptTerminals::focus(const std::string& cwd, const AgentIdentity& agent) {
+    const std::lock_guard input(systemInput_);
     const std::string device = agent.tty.value_or(std::string());
     if (runIf(iTerm2BundleIdentifier, TerminalScripts::iTerm2FocusScript(cwd, device)))
         return "iTerm2";
@@ -77,6 +95,7 @@ std::optional<std::string> AppleScriptTerminals::focus(const std::string& cwd, c
 }
 
 bool AppleScriptTerminals::bringAnyForward() {
+    const std::lock_guard input(systemInput_);
     for (const char* identifier : {terminalBundleIdentifier, iTerm2BundleIdentifier, warpBundleIdentifier}) {
         if (workspace_->isRunning(identifier))
             return workspace_->activate(identifier);

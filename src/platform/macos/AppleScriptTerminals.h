@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/terminal/TerminalBackend.h"
 #include "core/util/MainQueue.h"
@@ -12,7 +16,9 @@ namespace kestrine {
 
 // Terminal, iTerm2 and Warp, driven through AppleScript. They type text only: the text goes on the
 // clipboard for the length of the paste (the scripts read it from there, so it is never part of a
-// script) and the user's clipboard comes back half a second later. The bridge tries them last.
+// script) and the user's clipboard comes back half a second later. The bridge tries them last, on
+// its own threads: one call at a time pastes or focuses, since the clipboard and the keyboard are
+// shared by every session, and the user's clipboard comes back only when no later paste needs it.
 class AppleScriptTerminals final : public TerminalBackend {
 public:
     static constexpr const char* terminalBundleIdentifier = "com.apple.Terminal";
@@ -40,6 +46,17 @@ public:
     bool bringAnyForward() override;
 
 private:
+    // The user's own clipboard while answers pass through it. The restore runs on the main queue and
+    // never waits for a paste: one that falls while a paste is on its way, or before a later paste's
+    // own restore, is left to that later one.
+    struct ClipboardHold {
+        std::mutex mutex;
+        std::optional<std::string> saved;  // the user's text, kept from the first of overlapping pastes
+        bool held = false;
+        bool pasting = false;
+        std::uint64_t latest = 0;
+    };
+
     // The script's result; an error is logged and counts as false.
     bool run(const std::string& source);
     bool runIf(const char* bundleIdentifier, const std::string& source);
@@ -48,6 +65,8 @@ private:
     std::shared_ptr<Clipboard> clipboard_;
     std::shared_ptr<ScriptRunner> scripts_;
     std::shared_ptr<Workspace> workspace_;
+    std::mutex systemInput_;
+    std::shared_ptr<ClipboardHold> hold_ = std::make_shared<ClipboardHold>();
 };
 
 }  // namespace kestrine

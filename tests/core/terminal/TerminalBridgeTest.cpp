@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/terminal/TerminalBridge.h"
+#include "support/BlockingTerminal.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempHome.h"
 
@@ -104,17 +105,14 @@ public:
 
 class TerminalBridgeTest : public ::testing::Test {
 protected:
-    TerminalBridge makeBridge(std::vector<std::shared_ptr<TerminalBackend>> terminals) {
+    TerminalBridge::Services services(std::vector<std::shared_ptr<TerminalBackend>> terminals) {
         TerminalBridge::Services services;
         services.mainQueue = &queue;
         services.clock = &queue;
         services.processes = processes;
         services.terminals = std::move(terminals);
         services.logFile = home.path() / "kestrine.log";
-        services.runInBackground = [this](TerminalBridge::Task task) {
-            background.push_back(std::move(task));
-        };
-        return TerminalBridge(std::move(services));
+        return services;
     }
 
     // The log file's messages, without their time stamps.
@@ -132,10 +130,23 @@ protected:
         return messages;
     }
 
-    void runBackground() {
-        for (auto& task : background)
-            task();
-        background.clear();
+    // The bridge works on threads of its own: runs the main queue until the outcome arrives there.
+    std::optional<bool> outcome(const std::function<void(AgentTerminal::Done)>& send) {
+        std::optional<bool> result;
+        send([&](bool ok) { result = ok; });
+        EXPECT_TRUE(queue.runUntil([&] { return result.has_value(); }));
+        return result;
+    }
+    // Runs the main queue until the work in a lane waits for a timer (the delay before its next step).
+    void untilWaiting() {
+        ASSERT_TRUE(queue.runUntil([&] { return queue.delayedCount() > 0; }));
+    }
+    // Lets `count` delays of `each` pass, one after the other.
+    void passDelays(int count, std::chrono::milliseconds each) {
+        for (int i = 0; i < count; ++i) {
+            untilWaiting();
+            queue.advance(each);
+        }
     }
 
     test::TempHome home;
@@ -144,8 +155,7 @@ protected:
     std::shared_ptr<RecordingTerminal> terminal = std::make_shared<RecordingTerminal>();
     std::shared_ptr<TextOnlyTerminal> textOnly = std::make_shared<TextOnlyTerminal>();
     // The direct terminal first, the text-only one after it, as the platforms order them.
-    TerminalBridge bridge = makeBridge({terminal, textOnly});
-    std::vector<TerminalBridge::Task> background;
+    TerminalBridge bridge{services({terminal, textOnly})};
 };
 
 TEST_F(TerminalBridgeTest, TheIdentityFromTheHookConnectionIsUsedAsItIs) {
@@ -159,8 +169,9 @@ TEST_F(TerminalBridgeTest, TheIdentityFromTheHookConnectionIsUsedAsItIs) {
     agent.tmuxSocket = "/tmp/tmux-1000/default";
     agent.tmuxPane = "%4";
 
-    EXPECT_TRUE(bridge.sendText("yes", {"/w", "/t/session.jsonl", agent}));
-    EXPECT_TRUE(bridge.sendKeys({"1"}, {"/w", "/t/session.jsonl", agent}));
+    const TerminalTarget target{"/w", "/t/session.jsonl", agent};
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendText("yes", target, done); }), true);
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendKeys({"1"}, target, done); }), true);
     EXPECT_EQ(terminal->calls,
               (std::vector<std::string>{"send:yes|/w|/dev/pts/3,%4", "keys:[1]|/w|/dev/pts/3,%4"}));
     const auto messages = logMessages();
@@ -178,7 +189,8 @@ TEST_F(TerminalBridgeTest, TerminalsAreTriedInOrderAndOneIsBroughtForwardWhenNon
     processes->terminals[4242] = "/dev/pts/7";
     terminal->takes = true;
 
-    EXPECT_TRUE(bridge.sendText("1", {"/w", "/t/session.jsonl", {}}));
+    const TerminalTarget target{"/w", "/t/session.jsonl", {}};
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendText("1", target, done); }), true);
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|/dev/pts/7"});
     EXPECT_TRUE(textOnly->calls.empty()) << "the first terminal that takes the text ends the search";
     EXPECT_EQ(queue.delayedCount(), 0u);
@@ -186,13 +198,13 @@ TEST_F(TerminalBridgeTest, TerminalsAreTriedInOrderAndOneIsBroughtForwardWhenNon
     // When it finds no pane, the next terminal follows, with the resolved device.
     terminal->takes = false;
     textOnly->takes = true;
-    EXPECT_TRUE(bridge.sendText("2", {"/w", "/t/session.jsonl", {}}));
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendText("2", target, done); }), true);
     EXPECT_EQ(textOnly->calls, std::vector<std::string>{"send:2|/w|/dev/pts/7"});
 
     // When none takes it, a terminal is brought forward for the user to answer in.
     textOnly->takes = false;
     textOnly->calls.clear();
-    EXPECT_FALSE(bridge.sendText("3", {"/w", "", {}}));
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendText("3", {"/w", "", {}}, done); }), false);
     EXPECT_EQ(textOnly->calls, (std::vector<std::string>{"send:3|/w|-", "forward"}));
 
     EXPECT_EQ(logMessages(), (std::vector<std::string>{
@@ -212,7 +224,10 @@ TEST_F(TerminalBridgeTest, TerminalsAreTriedInOrderAndOneIsBroughtForwardWhenNon
 }
 
 TEST_F(TerminalBridgeTest, ResolveTtyLogsEachOutcome) {
+    processes->holders["/t/held.jsonl"] = 4242;
+    processes->terminals[4242] = "/dev/pts/7";
     processes->holders["/t/no-tty.jsonl"] = 77;
+    terminal->takes = true;
     struct Case {
         std::string path;
         std::optional<std::string> tty;
@@ -220,6 +235,10 @@ TEST_F(TerminalBridgeTest, ResolveTtyLogsEachOutcome) {
     };
     const Case cases[] = {
         {"", std::nullopt, {}},
+        {"/t/held.jsonl",
+         "/dev/pts/7",
+         {"resolveTty: looking up transcript /t/held.jsonl", "resolveTty: PID=4242",
+          "resolveTty: resolved tty=/dev/pts/7"}},
         {"/t/unheld.jsonl",
          std::nullopt,
          {"resolveTty: looking up transcript /t/unheld.jsonl", "resolveTty: no PID found for transcript"}},
@@ -230,8 +249,12 @@ TEST_F(TerminalBridgeTest, ResolveTtyLogsEachOutcome) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
-        EXPECT_EQ(bridge.resolveTty(c.path), c.tty) << c.path;
-        EXPECT_EQ(logMessages(), c.messages) << c.path;
+        terminal->calls.clear();
+        EXPECT_EQ(outcome([&](auto done) { bridge.sendText("yes", {"/w", c.path, {}}, done); }), true);
+        EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:yes|/w|" + c.tty.value_or("-")}) << c.path;
+        auto messages = logMessages();
+        std::erase_if(messages, [](const std::string& m) { return m.rfind("resolveTty", 0) != 0; });
+        EXPECT_EQ(messages, c.messages) << c.path;
     }
 }
 
@@ -240,11 +263,13 @@ TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
     std::optional<bool> result;
     bridge.sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
 
+    untilWaiting();
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|-"});
     queue.advance(1499ms);
     EXPECT_EQ(terminal->calls.size(), 1u);
     EXPECT_FALSE(result.has_value());
     queue.advance(1ms);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(terminal->calls, (std::vector<std::string>{"send:1|/w|-", "send:free text|/w|-"}));
     EXPECT_EQ(result, true);
     const auto messages = logMessages();
@@ -256,8 +281,10 @@ TEST_F(TerminalBridgeTest, TwoStepSendsTheSecondTextAfterOnePointFiveSeconds) {
     terminal->takes = false;
     result.reset();
     bridge.sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
+    untilWaiting();
     terminal->takes = true;
     queue.advance(1500ms);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(terminal->calls.back(), "send:free text|/w|-");
     EXPECT_EQ(result, false);
 }
@@ -268,19 +295,26 @@ TEST_F(TerminalBridgeTest, KeysGoToTheDirectTerminalOneAtATime) {
     terminal->takes = true;
     const auto gap = TerminalBridge::keyGap;
 
-    EXPECT_TRUE(bridge.sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}));
+    std::optional<bool> result;
+    bridge.sendKeys({"2", "Enter"}, {"/w", "/t/session.jsonl", {}}, [&](bool ok) { result = ok; });
+    untilWaiting();
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[2]|/w|/dev/pts/7"});
     queue.advance(gap - 1ms);
     EXPECT_EQ(terminal->calls.size(), 1u) << "keys that arrive together are read as typed text";
     queue.advance(1ms);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, true);
     EXPECT_EQ(terminal->calls,
               (std::vector<std::string>{"keys:[2]|/w|/dev/pts/7", "keys:[Enter]|/w|/dev/pts/7"}));
 
     terminal->calls.clear();
     const std::vector<std::string> keys = {"Down", "Down", "BTab", "Escape", "Space",
                                            "Tab",  "Up",   "Left", "Right"};
-    EXPECT_TRUE(bridge.sendKeys(keys, {"/w", "", {}}));
-    queue.advance(gap * 8);
+    result.reset();
+    bridge.sendKeys(keys, {"/w", "", {}}, [&](bool ok) { result = ok; });
+    passDelays(8, gap);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, true);
     std::vector<std::string> expected;
     for (const std::string& key : keys)
         expected.push_back("keys:[" + key + "]|/w|-");
@@ -300,7 +334,8 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     bridge.sendSteps({TerminalStep::key("3"), TerminalStep::text("Solarized, please"), TerminalStep::key("1"),
                       TerminalStep::paste("mine\x1b"), TerminalStep::key("Down")},
                      {"/w", "", {}}, [&](bool ok) { result = ok; });
-    queue.advance(gap * 4);
+    passDelays(4, gap);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(terminal->calls,
               (std::vector<std::string>{"keys:[3]|/w|-", "send:Solarized, please|/w|-", "keys:[1]|/w|-",
                                         "paste:mine|/w|-", "keys:[Down]|/w|-"}));
@@ -313,8 +348,10 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     result.reset();
     bridge.sendSteps({TerminalStep::key("2"), TerminalStep::key("Right"), TerminalStep::key("Enter")},
                      {"/w", "", {}}, [&](bool ok) { result = ok; });
+    untilWaiting();
     terminal->takes = false;
-    queue.advance(gap * 2);
+    queue.advance(gap);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(terminal->calls, (std::vector<std::string>{"keys:[2]|/w|-", "keys:[Right]|/w|-"}));
     EXPECT_EQ(result, false);
     EXPECT_EQ(logMessages().back(), "sendKeys: stopped before Right");
@@ -322,9 +359,11 @@ TEST_F(TerminalBridgeTest, StepsMixKeysAndTextsInOrderAndStopAtTheFirstNobodyTak
     // A key outside the vocabulary refuses the whole sequence before anything is sent.
     terminal->calls.clear();
     terminal->takes = true;
-    bridge.sendSteps({TerminalStep::text("hello"), TerminalStep::key("C-c")}, {"/w", "", {}},
-                     [&](bool ok) { result = ok; });
-    EXPECT_EQ(result, false);
+    EXPECT_EQ(
+        outcome([&](auto done) {
+            bridge.sendSteps({TerminalStep::text("hello"), TerminalStep::key("C-c")}, {"/w", "", {}}, done);
+        }),
+        false);
     EXPECT_TRUE(terminal->calls.empty());
 }
 
@@ -347,7 +386,11 @@ TEST_F(TerminalBridgeTest, KeysOutsideTheVocabularyRefuseTheWholeSequence) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(home.path() / "kestrine.log");
-        EXPECT_FALSE(bridge.sendKeys(c.keys, {"/w", "", {}})) << c.logged;
+        EXPECT_EQ(outcome([&](auto done) {
+                      bridge.sendKeys(c.keys, {"/w", "", {}}, done);
+                  }),
+                  false)
+            << c.logged;
         const auto messages = logMessages();
         ASSERT_EQ(messages.size(), 2u) << c.logged;  // each on one line
         EXPECT_EQ(messages[1], c.logged);
@@ -376,8 +419,7 @@ TEST_F(TerminalBridgeTest, TextOnlyTerminalsTypeDigitKeysAsTextAndNothingElse) {
         SCOPED_TRACE(c.keys.front());
         terminal->calls.clear();
         textOnly->calls.clear();
-        const bool taken = bridge.sendKeys(c.keys, {"/w", "", {}});
-        queue.advance(TerminalBridge::keyGap * 4);
+        const auto taken = outcome([&](auto done) { bridge.sendKeys(c.keys, {"/w", "", {}}, done); });
         EXPECT_EQ(taken, c.textOnlyCalls.front() != "forward");
         // The direct terminal was asked the first key; the text-only one was asked to press it too.
         EXPECT_EQ(terminal->calls.size(), 1u);
@@ -392,12 +434,12 @@ TEST_F(TerminalBridgeTest, TextOnlyTerminalsTypeDigitKeysAsTextAndNothingElse) {
     textOnly->calls.clear();
     terminal->calls.clear();
     textOnly->takes = false;
-    EXPECT_FALSE(bridge.sendKeys({"2"}, {"/w", "", {}}));
+    EXPECT_EQ(outcome([&](auto done) { bridge.sendKeys({"2"}, {"/w", "", {}}, done); }), false);
     EXPECT_EQ(terminal->calls, std::vector<std::string>{"keys:[2]|/w|-"});
     EXPECT_EQ(textOnly->calls, (std::vector<std::string>{"keys", "send:2|/w|-", "forward"}));
 }
 
-TEST_F(TerminalBridgeTest, FocusAsksTheTerminalsInTheBackgroundAndBringsOneForwardOnTheMainQueue) {
+TEST_F(TerminalBridgeTest, FocusAsksTheTerminalsInOrderAndBringsOneForwardWhenNoneFoundTheAgent) {
     struct Case {
         const char* name;
         bool direct, textOnly;
@@ -415,19 +457,46 @@ TEST_F(TerminalBridgeTest, FocusAsksTheTerminalsInTheBackgroundAndBringsOneForwa
         textOnly->takes = c.textOnly;
         terminal->calls.clear();
         textOnly->calls.clear();
-        std::optional<bool> found;
-        bridge.focusTerminalTab({"/w", "", {}}, [&](bool ok) { found = ok; });
-        EXPECT_TRUE(terminal->calls.empty());  // nothing ran on the calling thread
-        ASSERT_EQ(background.size(), 1u);
-        runBackground();
+        EXPECT_EQ(outcome([&](auto done) { bridge.focusTerminalTab({"/w", "", {}}, done); }), c.found);
         EXPECT_EQ(terminal->calls, std::vector<std::string>{"focus:/w|-"});
-        // The bringing forward hops back to the main queue.
-        EXPECT_EQ(std::count(textOnly->calls.begin(), textOnly->calls.end(), "forward"), 0);
-        EXPECT_FALSE(found.has_value());
-        queue.runPending();
-        EXPECT_EQ(found, c.found);
         EXPECT_EQ(textOnly->calls, c.textOnlyCalls);
     }
+}
+
+TEST_F(TerminalBridgeTest, AHangingTerminalHoldsBackItsOwnSessionOnlyAndKeepsItsOrder) {
+    auto blocking = std::make_shared<test::BlockingTerminal>("/a");
+    TerminalBridge hanging{services({blocking})};
+    const test::BlockingTerminal::Release release{*blocking};
+    std::vector<std::string> outcomes;  // in the order they reached the main queue
+    const auto record = [&](const std::string& what) {
+        return [&outcomes, what](bool ok) { outcomes.push_back(what + (ok ? " taken" : " lost")); };
+    };
+
+    hanging.sendText("first", {"/a", "", {}, "A"}, record("A1"));
+    blocking->waitUntilBlocked();
+    hanging.sendText("second", {"/a", "", {}, "A"}, record("A2"));
+    hanging.sendText("answer", {"/b", "", {}, "B"}, record("B"));
+    ASSERT_TRUE(queue.runUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, std::vector<std::string>{"B taken"});
+    EXPECT_EQ(blocking->typed(), std::vector<std::string>{"answer@/b"})
+        << "A's second waits behind its first";
+
+    blocking->release();
+    ASSERT_TRUE(queue.runUntil([&] { return outcomes.size() == 3; }));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"B taken", "A1 taken", "A2 taken"}));
+    EXPECT_EQ(blocking->typed(), (std::vector<std::string>{"answer@/b", "first@/a", "second@/a"}));
+}
+
+TEST_F(TerminalBridgeTest, ABridgeThatGoesEndsTheDelaysItsWorkWaitsOutAndSendsNothingMore) {
+    terminal->takes = true;
+    auto going = std::make_unique<TerminalBridge>(services({terminal}));
+    bool heard = false;
+    going->sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool) { heard = true; });
+    untilWaiting();
+    going.reset();  // returns: the wait for the second text ended
+    queue.advance(5s);
+    EXPECT_EQ(terminal->calls, std::vector<std::string>{"send:1|/w|-"});
+    EXPECT_FALSE(heard);
 }
 
 }  // namespace

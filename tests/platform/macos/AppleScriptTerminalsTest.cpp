@@ -63,16 +63,15 @@ protected:
         services.processes = std::make_shared<NoProcesses>();
         services.terminals = {std::make_shared<AppleScriptTerminals>(queue, clipboard, scripts, workspace)};
         services.logFile = home.path() / "kestrine.log";
-        services.runInBackground = [this](TerminalBridge::Task task) {
-            background.push_back(std::move(task));
-        };
         bridge = std::make_unique<TerminalBridge>(std::move(services));
     }
 
-    void runBackground() {
-        for (auto& task : background)
-            task();
-        background.clear();
+    // The bridge works on threads of its own: runs the main queue until the outcome arrives there.
+    std::optional<bool> outcome(const std::function<void(AgentTerminal::Done)>& send) {
+        std::optional<bool> result;
+        send([&](bool ok) { result = ok; });
+        EXPECT_TRUE(queue.runUntil([&] { return result.has_value(); }));
+        return result;
     }
 
     test::TempHome home;
@@ -83,7 +82,6 @@ protected:
     std::map<std::string, ScriptRunner::Result> answers;
     std::vector<std::string> ran;
     std::vector<std::string> clipboardDuringScripts;
-    std::vector<TerminalBridge::Task> background;
     std::unique_ptr<TerminalBridge> bridge;
 };
 
@@ -140,7 +138,7 @@ TEST_F(AppleScriptTerminalsTest, SendTextTriesEachTerminalInOrderThenActivatesOn
         clipboardDuringScripts.clear();
         answers = c.answers;
         install(c.running);
-        EXPECT_EQ(bridge->sendText("answer", {"/w", "", {}}), c.taken);
+        EXPECT_EQ(outcome([&](auto done) { bridge->sendText("answer", {"/w", "", {}}, done); }), c.taken);
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(workspace->actions(), c.actions);
         // Every script found the text on the clipboard.
@@ -155,7 +153,7 @@ TEST_F(AppleScriptTerminalsTest, ClipboardIsRestoredHalfASecondLater) {
          {std::optional<std::string>("saved"), std::optional<std::string>()}) {
         SCOPED_TRACE(before.value_or("<no text>"));
         install({}, before);
-        bridge->sendText("answer", {"/w", "", {}});
+        EXPECT_EQ(outcome([&](auto done) { bridge->sendText("answer", {"/w", "", {}}, done); }), false);
         EXPECT_EQ(clipboard->text(), "answer");
         queue.advance(499ms);
         EXPECT_EQ(clipboard->text(), "answer");
@@ -165,12 +163,29 @@ TEST_F(AppleScriptTerminalsTest, ClipboardIsRestoredHalfASecondLater) {
     }
 }
 
+TEST_F(AppleScriptTerminalsTest, PastesWithinHalfASecondOfEachOtherGiveTheUsersOwnClipboardBack) {
+    install({AppleScriptTerminals::iTerm2BundleIdentifier});
+    answers["iterm2-paste"] = {true, ""};
+    EXPECT_EQ(outcome([&](auto done) { bridge->sendText("to a", {"/a", "", {}, "A"}, done); }), true);
+    queue.advance(100ms);
+    EXPECT_EQ(outcome([&](auto done) { bridge->sendText("to b", {"/b", "", {}, "B"}, done); }), true);
+    // The first restore falls after the second paste: it is left to the second one's.
+    queue.advance(400ms);
+    EXPECT_EQ(clipboard->text(), "to b");
+    queue.advance(100ms);
+    EXPECT_EQ(clipboard->text(), "saved");
+    EXPECT_EQ(clipboardDuringScripts, (std::vector<std::string>{"to a", "to b"}));
+}
+
 TEST_F(AppleScriptTerminalsTest, TwoStepPutsEachTextOnTheClipboardAfterTheFirstIsRestored) {
     install({AppleScriptTerminals::iTerm2BundleIdentifier});
     answers["iterm2-paste"] = {true, ""};
     std::optional<bool> result;
     bridge->sendTextTwoStep("1", "free text", {"/w", "", {}}, [&](bool ok) { result = ok; });
+    // The first restore (half a second) and the second text (1.5 seconds) are both due on the queue.
+    ASSERT_TRUE(queue.runUntil([&] { return queue.delayedCount() == 2; }));
     queue.advance(1500ms);
+    ASSERT_TRUE(queue.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, true);
     EXPECT_EQ(clipboardDuringScripts, (std::vector<std::string>{"1", "free text"}));
     queue.advance(500ms);
@@ -193,7 +208,7 @@ TEST_F(AppleScriptTerminalsTest, DigitKeysArePastedAsTextAndOtherKeysOnlyActivat
         SCOPED_TRACE(c.keys.front());
         answers["terminal-paste"] = {true, ""};
         install({apple});
-        const bool taken = bridge->sendKeys(c.keys, {"/w", "", {}});
+        const auto taken = outcome([&](auto done) { bridge->sendKeys(c.keys, {"/w", "", {}}, done); });
         queue.advance(500ms);
         EXPECT_EQ(taken, !c.clipboard.empty());
         EXPECT_EQ(clipboard->changes(), c.clipboard);
@@ -202,7 +217,7 @@ TEST_F(AppleScriptTerminalsTest, DigitKeysArePastedAsTextAndOtherKeysOnlyActivat
     }
 }
 
-TEST_F(AppleScriptTerminalsTest, FocusRunsItsScriptsInTheBackgroundAndNeverTriesWarp) {
+TEST_F(AppleScriptTerminalsTest, FocusRunsItsScriptsAndNeverTriesWarp) {
     const std::string iTerm2 = AppleScriptTerminals::iTerm2BundleIdentifier;
     const std::string warp = AppleScriptTerminals::warpBundleIdentifier;
     struct Case {
@@ -233,14 +248,8 @@ TEST_F(AppleScriptTerminalsTest, FocusRunsItsScriptsInTheBackgroundAndNeverTries
         ran.clear();
         answers = c.answers;
         install(c.running);
-        std::optional<bool> found;
-        bridge->focusTerminalTab({"/w", "", {}}, [&](bool ok) { found = ok; });
-        EXPECT_TRUE(ran.empty());  // nothing ran on the calling thread
-        runBackground();
+        EXPECT_EQ(outcome([&](auto done) { bridge->focusTerminalTab({"/w", "", {}}, done); }), c.found);
         EXPECT_EQ(ran, c.ran);
-        EXPECT_TRUE(workspace->actions().empty());  // the activation hops back to the main queue
-        queue.runPending();
-        EXPECT_EQ(found, c.found);
         EXPECT_EQ(workspace->actions(), c.actions);
         EXPECT_TRUE(clipboard->changes().empty());
     }
