@@ -21,13 +21,13 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/Preferences.h"
 #include "core/store/HookRules.h"
 #include "core/store/RequestStore.h"
 #include "core/store/SoundPlayer.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
 #include "gui/panel/ContentView.h"
-#include "gui/settings/SetupOverlayView.h"
 #include "gui/style/AppearanceController.h"
 #include "support/QuietAgentTerminal.h"
 
@@ -70,7 +70,7 @@ struct OpenPanel {
 
     // `sessions` agents known; with `entries`, each has a notification waiting in the sidebar.
     OpenPanel(int sessions, bool entries) {
-        defaults.set(SetupOverlayView::kCompletedKey, true);
+        defaults.set(prefs::hasCompletedSetup, true);
         appearance.install(settings);
         for (int n = 0; n < sessions; ++n) {
             const HookInput input = hookOf(sessionName(n));

@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/Changelog.h"
 #include "core/update/WhatsNew.h"
 #include "core/util/Log.h"
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path file = fuzz::scratchFolder() / "changelog.json";
     static AppDefaults& defaults = []() -> AppDefaults& {
         auto* made = new AppDefaults(fuzz::scratchFolder() / "preferences.json");
-        made->set(WhatsNew::lastSeenVersionKey, "1.9.12");
+        made->set(prefs::lastSeenVersion.key, "1.9.12");
         return *made;
     }();
     fuzz::writeFile(file, text);

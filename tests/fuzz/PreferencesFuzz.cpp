@@ -22,6 +22,7 @@
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
 #include "core/prefs/HookPort.h"
+#include "core/prefs/Preferences.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/update/UpdateAddress.h"
 #include "core/update/UpdateChecker.h"
@@ -68,9 +69,9 @@ std::optional<std::int64_t> within(const json& values, const char* key, std::int
 }
 
 void checkReaders(AppDefaults& defaults, const json& values) {
-    fuzz::require(
-        HookPort::from(defaults) == within(values, HookPort::key, 1, 65535).value_or(HookPort::defaultPort),
-        "the hook port is the stored port or the default");
+    fuzz::require(HookPort::from(defaults) ==
+                      within(values, prefs::hookPort.key, 1, 65535).value_or(HookPort::defaultPort),
+                  "the hook port is the stored port or the default");
 
     const BodyStyleSettings style(defaults);
     const json* width = find(values, "panelWidth");
@@ -101,14 +102,14 @@ void checkReaders(AppDefaults& defaults, const json& values) {
     Queue queue;
     const GlobalShortcut shortcut(defaults, queue, nullptr);
     fuzz::require(
-        shortcut.keyCode() == within(values, GlobalShortcut::keyCodeKey, std::numeric_limits<int>::min(),
+        shortcut.keyCode() == within(values, prefs::shortcutKeyCode.key, std::numeric_limits<int>::min(),
                                      std::numeric_limits<int>::max())
-                                  .value_or(GlobalShortcut::defaultKeyCode),
+                                  .value_or(prefs::shortcutKeyCode.fallback),
         "the shortcut's key is the stored one or B");
     fuzz::require(!shortcut.shortcutDescription().empty(), "the shortcut can be described");
 
     fuzz::require(UpdateAddress::configured(defaults, "https://built.in") ==
-                      text(values, UpdateAddress::preferenceKey).value_or("https://built.in"),
+                      text(values, prefs::updateBaseURL.key).value_or("https://built.in"),
                   "the update address is the stored text or the built-in one");
 
     // Every reading of every key is defined (the sanitizers watch the conversions).

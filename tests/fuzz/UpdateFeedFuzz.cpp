@@ -25,6 +25,7 @@
 #include "FuzzSupport.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/AppVersion.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/Changelog.h"
 #include "core/update/ReleaseManifest.h"
 #include "core/update/UpdateChecker.h"
@@ -133,7 +134,7 @@ std::optional<UpdateSource::UpdateInfo> check(AppDefaults& defaults, const std::
 
 AppDefaults& defaultsWith(std::optional<std::int64_t> dismissed) {
     const auto file = fuzz::scratchFolder() / (dismissed ? "dismissed.json" : "fresh.json");
-    fuzz::writeFile(file, dismissed ? "{\"" + std::string(UpdateChecker::dismissedBuildKey) +
+    fuzz::writeFile(file, dismissed ? "{\"" + std::string(prefs::dismissedUpdateBuild.key) +
                                           "\": " + std::to_string(*dismissed) + "}"
                                     : std::string("{}"));
     return *new AppDefaults(file);

@@ -15,6 +15,7 @@
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/Preferences.h"
 #include "core/setup/HookInstaller.h"
 #include "core/setup/StatuslineInstaller.h"
 #include "core/shortcut/GlobalShortcut.h"
@@ -250,12 +251,12 @@ TEST_F(SettingsViewsTest, RecorderTakesOnlyCtrlOrSuperCombinationsAndReRegisters
     press(recorder, Qt::Key_A, Qt::ShiftModifier | Qt::AltModifier, 'A');
     queue.runPending();
     EXPECT_TRUE(recorder->isRecording());
-    EXPECT_FALSE(defaults.hasValue(GlobalShortcut::keyCodeKey));
+    EXPECT_FALSE(defaults.hasValue(prefs::shortcutKeyCode.key));
 
     hotKeys.calls.clear();
     press(recorder, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, 'K');
-    EXPECT_EQ(defaults.integerValue(GlobalShortcut::keyCodeKey), 40);
-    EXPECT_EQ(defaults.integerValue(GlobalShortcut::modifiersKey), 0x120000);
+    EXPECT_EQ(defaults.integerValue(prefs::shortcutKeyCode.key), 40);
+    EXPECT_EQ(defaults.integerValue(prefs::shortcutModifiers.key), 0x120000);
     EXPECT_EQ(child<StyledLabel>("shortcutLabel")->text(), "Ctrl+Shift+K");
     EXPECT_NE(std::find(hotKeys.calls.begin(), hotKeys.calls.end(), "register 40 0x300"),
               hotKeys.calls.end());

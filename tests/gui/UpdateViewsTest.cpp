@@ -7,6 +7,7 @@
 
 #include "core/panel/PanelActions.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/ArchiveDigest.h"
 #include "core/update/ArchiveExtractor.h"
 #include "core/update/SignatureVerifier.h"
@@ -176,7 +177,7 @@ protected:
 
     void SetUp() override {
         defaults.set("hasCompletedSetup", true);
-        defaults.set(UpdateAddress::preferenceKey, "http://127.0.0.1:9");
+        defaults.set(prefs::updateBaseURL.key, "http://127.0.0.1:9");
     }
     void TearDown() override {
         view.reset();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/util/ProcessRunner.h"
 #include "gui/QtMainQueue.h"
@@ -171,8 +172,8 @@ TEST_F(X11ShortcutTest, TheDefaultCombinationTriggersWhateverTheLocks) {
 
 TEST_F(X11ShortcutTest, ANewCombinationInThePreferencesMovesTheGrab) {
     shortcut->start();
-    defaults.set(GlobalShortcut::keyCodeKey, 49);
-    defaults.set(GlobalShortcut::modifiersKey,
+    defaults.set(prefs::shortcutKeyCode.key, 49);
+    defaults.set(prefs::shortcutModifiers.key,
                  static_cast<std::int64_t>(GlobalShortcut::ModifierFlag::command |
                                            GlobalShortcut::ModifierFlag::option));
     ASSERT_TRUE(

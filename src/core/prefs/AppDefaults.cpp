@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/prefs/Preferences.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/BoundedJson.h"
 #include "core/util/Log.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 AppDefaults::AppDefaults(fs::path file) : file_(std::move(file)) {
-    registered_["toolErrorNotificationsEnabled"] = true;
+    registered_[prefs::toolErrorNotificationsEnabled.key] = prefs::toolErrorNotificationsEnabled.fallback;
     load();
 }
 
@@ -151,6 +152,39 @@ std::optional<std::uint64_t> AppDefaults::storedUnsigned(const std::string& key)
 
 bool AppDefaults::hasValue(const std::string& key) const {
     return lookup(key) != nullptr;
+}
+
+bool AppDefaults::get(const Preference<bool>& preference) const {
+    return hasValue(preference.key) ? boolValue(preference.key) : preference.fallback;
+}
+
+std::int64_t AppDefaults::get(const Preference<std::int64_t>& preference) const {
+    if (!preference.range)
+        return hasValue(preference.key) ? integerValue(preference.key) : preference.fallback;
+    const std::optional<std::int64_t> stored = storedInteger(preference.key);
+    if (!stored || *stored < preference.range->min || *stored > preference.range->max)
+        return preference.fallback;
+    return *stored;
+}
+
+std::uint64_t AppDefaults::get(const Preference<std::uint64_t>& preference) const {
+    return storedUnsigned(preference.key).value_or(preference.fallback);
+}
+
+double AppDefaults::get(const Preference<double>& preference) const {
+    return numberValue(preference.key).value_or(preference.fallback);
+}
+
+std::string AppDefaults::get(const Preference<std::string>& preference) const {
+    return stringValue(preference.key).value_or(std::string(preference.fallback));
+}
+
+std::optional<std::string> AppDefaults::get(const Preference<std::optional<std::string>>& preference) const {
+    return stringValue(preference.key);
+}
+
+void AppDefaults::set(const Preference<std::uint64_t>& preference, std::uint64_t value) {
+    store(preference.key, value);
 }
 
 void AppDefaults::store(const std::string& key, json value) {

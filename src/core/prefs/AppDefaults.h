@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/prefs/Preference.h"
 #include "core/util/ObserverList.h"
 
 namespace kestrine {
@@ -18,6 +19,10 @@ namespace kestrine {
 // text absent; registered defaults stand in for absent keys. An integer is read from any number, cut
 // off toward zero, and is 0 when no 64-bit integer holds it. A floating point number is absent unless
 // the key holds a number: a value of any other kind is no width or size to use.
+//
+// The program reads and writes its preferences through their declarations (core/prefs/Preferences.h)
+// with get and set, which apply the default and the range; the plain readers by key are the rules
+// those build on.
 class AppDefaults {
 public:
     explicit AppDefaults(std::filesystem::path file);
@@ -36,6 +41,14 @@ public:
     std::optional<std::uint64_t> storedUnsigned(const std::string& key) const;
     bool hasValue(const std::string& key) const;
 
+    // A declared preference, read by the rules of its kind (core/prefs/Preference.h).
+    bool get(const Preference<bool>& preference) const;
+    std::int64_t get(const Preference<std::int64_t>& preference) const;
+    std::uint64_t get(const Preference<std::uint64_t>& preference) const;
+    double get(const Preference<double>& preference) const;
+    std::string get(const Preference<std::string>& preference) const;
+    std::optional<std::string> get(const Preference<std::optional<std::string>>& preference) const;
+
     void set(const std::string& key, bool value);
     void set(const std::string& key, std::int64_t value);
     void set(const std::string& key, int value) { set(key, static_cast<std::int64_t>(value)); }
@@ -43,6 +56,22 @@ public:
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, const char* value) { set(key, std::string(value)); }
     void remove(const std::string& key);
+
+    // Stored as the kind of value the file has always held for the key.
+    void set(const Preference<bool>& preference, bool value) { set(preference.key, value); }
+    void set(const Preference<std::int64_t>& preference, std::int64_t value) { set(preference.key, value); }
+    void set(const Preference<std::uint64_t>& preference, std::uint64_t value);
+    void set(const Preference<double>& preference, double value) { set(preference.key, value); }
+    void set(const Preference<std::string>& preference, const std::string& value) {
+        set(preference.key, value);
+    }
+    void set(const Preference<std::optional<std::string>>& preference, const std::string& value) {
+        set(preference.key, value);
+    }
+    template <class T>
+    void remove(const Preference<T>& preference) {
+        remove(preference.key);
+    }
 
     // Called with the key after every change.
     int subscribe(std::function<void(const std::string& key)> observer);

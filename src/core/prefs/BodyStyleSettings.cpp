@@ -3,15 +3,9 @@
 namespace kestrine {
 namespace {
 
-constexpr const char* kPanelWidthKey = "panelWidth";
-constexpr const char* kPanelPositionKey = "panelPosition";
-constexpr const char* kAppearanceKey = "appAppearance";
-constexpr const char* kBackgroundKey = "bodyBackgroundColor";
-constexpr const char* kFontColorKey = "bodyFontColor";
-constexpr const char* kFontNameKey = "bodyFontName";
-
-std::optional<Color> storedColor(const AppDefaults& defaults, const char* key) {
-    const auto text = defaults.stringValue(key);
+std::optional<Color> storedColor(const AppDefaults& defaults,
+                                 const Preference<std::optional<std::string>>& preference) {
+    const auto text = defaults.get(preference);
     if (!text)
         return std::nullopt;
     return Color::fromHex(*text);
@@ -94,22 +88,22 @@ TextStyle BodyStyleSettings::customFontSizeStyle(TextStyle style) {
 
 BodyStyleSettings::BodyStyleSettings(AppDefaults& defaults) : defaults_(defaults) {
     // Any number is taken as it is; a missing width or one of another kind falls back to the default.
-    panelWidth_ = defaults_.numberValue(kPanelWidthKey).value_or(kDefaultPanelWidth);
-    if (const auto raw = defaults_.stringValue(kPanelPositionKey)) {
+    panelWidth_ = defaults_.get(prefs::panelWidth);
+    if (const auto raw = defaults_.get(prefs::panelPosition)) {
         panelPosition_ = panelPositionFromRaw(*raw).value_or(PanelPosition::menuBar);
     }
-    if (const auto raw = defaults_.stringValue(kAppearanceKey)) {
+    if (const auto raw = defaults_.get(prefs::appAppearance)) {
         appearance_ = appearanceFromRaw(*raw).value_or(Appearance::system);
     }
-    if (const auto color = storedColor(defaults_, kBackgroundKey)) {
+    if (const auto color = storedColor(defaults_, prefs::bodyBackgroundColor)) {
         hasCustomBackground_ = true;
         customBackgroundColor_ = *color;
     }
-    if (const auto color = storedColor(defaults_, kFontColorKey)) {
+    if (const auto color = storedColor(defaults_, prefs::bodyFontColor)) {
         hasCustomFontColor_ = true;
         customFontColor_ = *color;
     }
-    fontName_ = defaults_.stringValue(kFontNameKey);
+    fontName_ = defaults_.get(prefs::bodyFontName);
 }
 
 BodyStyleSettings& BodyStyleSettings::shared() {
@@ -119,19 +113,19 @@ BodyStyleSettings& BodyStyleSettings::shared() {
 
 void BodyStyleSettings::setPanelWidth(double width) {
     panelWidth_ = width;
-    defaults_.set(kPanelWidthKey, width);
+    defaults_.set(prefs::panelWidth, width);
     notify();
 }
 
 void BodyStyleSettings::setPanelPosition(PanelPosition position) {
     panelPosition_ = position;
-    defaults_.set(kPanelPositionKey, rawValue(position));
+    defaults_.set(prefs::panelPosition, rawValue(position));
     notify();
 }
 
 void BodyStyleSettings::setAppearance(Appearance appearance) {
     appearance_ = appearance;
-    defaults_.set(kAppearanceKey, rawValue(appearance));
+    defaults_.set(prefs::appAppearance, rawValue(appearance));
     if (applier_)
         applier_(appearance_);
     notify();
@@ -151,7 +145,7 @@ void BodyStyleSettings::setCustomBackground(const Color& color) {
     hasCustomBackground_ = true;
     customBackgroundColor_ = color;
     if (const auto hex = color.toHex())
-        defaults_.set(kBackgroundKey, *hex);
+        defaults_.set(prefs::bodyBackgroundColor, *hex);
     notify();
 }
 
@@ -159,16 +153,16 @@ void BodyStyleSettings::setCustomFontColor(const Color& color) {
     hasCustomFontColor_ = true;
     customFontColor_ = color;
     if (const auto hex = color.toHex())
-        defaults_.set(kFontColorKey, *hex);
+        defaults_.set(prefs::bodyFontColor, *hex);
     notify();
 }
 
 void BodyStyleSettings::setFontName(std::optional<std::string> name) {
     fontName_ = std::move(name);
     if (fontName_) {
-        defaults_.set(kFontNameKey, *fontName_);
+        defaults_.set(prefs::bodyFontName, *fontName_);
     } else {
-        defaults_.remove(kFontNameKey);
+        defaults_.remove(prefs::bodyFontName);
     }
     notify();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/prefs/TextStyle.h"
 #include "core/util/Color.h"
 #include "core/util/ObserverList.h"
@@ -79,7 +80,7 @@ public:
     int subscribe(std::function<void()> observer);
     void unsubscribe(int token);
 
-    static constexpr double kDefaultPanelWidth = 900.0;
+    static constexpr double kDefaultPanelWidth = prefs::panelWidth.fallback;
 
 private:
     void notify();

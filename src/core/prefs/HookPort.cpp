@@ -5,10 +5,7 @@
 namespace kestrine {
 
 unsigned short HookPort::from(const AppDefaults& defaults) {
-    const std::optional<std::int64_t> stored = defaults.storedInteger(key);
-    if (!stored || *stored < 1 || *stored > 65535)
-        return defaultPort;
-    return static_cast<unsigned short>(*stored);
+    return static_cast<unsigned short>(defaults.get(prefs::hookPort));
 }
 
 unsigned short HookPort::current() {

@@ -2,17 +2,18 @@
 
 #include <string>
 
+#include "core/prefs/Preferences.h"
+
 namespace kestrine {
 
 class AppDefaults;
 
-// The TCP port of the hook server, a preference so that a user on a shared machine can move when
-// another user's program holds the usual one. The server, the hook entries, `kestrine toggle`,
-// `kestrine doctor` and the service's sockets all follow it.
+// The TCP port of the hook server (prefs::hookPort), a preference so that a user on a shared machine can move
+// when another user's program holds the usual one. The server, the hook entries, `kestrine toggle`, `kestrine
+// doctor` and the service's sockets all follow it.
 class HookPort {
 public:
-    static constexpr const char* key = "hookPort";
-    static constexpr unsigned short defaultPort = 19485;
+    static constexpr unsigned short defaultPort = prefs::hookPort.fallback;
 
     // The stored port; the default when none is stored or the value is no TCP port (1 to 65535).
     static unsigned short from(const AppDefaults& defaults);

@@ -8,6 +8,7 @@
 #include "core/panel/RequestDetailState.h"
 #include "core/panel/RevealedText.h"
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/store/RequestStore.h"
 #include "core/util/Utf8.h"
 
@@ -57,7 +58,7 @@ DesktopNotifier::~DesktopNotifier() {
 }
 
 bool DesktopNotifier::enabled() const {
-    return defaults_.boolValue(kEnabledKey);
+    return defaults_.get(prefs::macOSNotificationsEnabled);
 }
 
 DesktopNotification DesktopNotifier::bannerFor(const PendingRequest& request, const RequestStore& store) {

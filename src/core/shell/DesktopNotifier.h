@@ -16,14 +16,13 @@ class PanelActions;
 class PendingRequest;
 class RequestStore;
 
-// Desktop banners for what the store receives, while "macOSNotificationsEnabled" is on: a new
+// Desktop banners for what the store receives, while prefs::macOSNotificationsEnabled is on: a new
 // permission request with Allow and Deny buttons that answer it as the panel's buttons do, and the
 // passive notifications (task completed, tool error, session ended). A banner is taken down as soon
 // as its request or notification leaves the store, however that happened. Questions and plans need
 // the panel's form, so their banners only open the panel.
 class DesktopNotifier {
 public:
-    static constexpr const char* kEnabledKey = "macOSNotificationsEnabled";
     static constexpr std::size_t kArgumentLimit = 200;
 
     DesktopNotifier(RequestStore& store, PanelActions& actions, AppDefaults& defaults,

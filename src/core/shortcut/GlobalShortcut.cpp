@@ -1,16 +1,20 @@
 #include "core/shortcut/GlobalShortcut.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/shortcut/HotKeyService.h"
 #include "core/util/Log.h"
 #include "core/util/MainQueue.h"
 
 namespace kestrine {
 namespace {
+
+static_assert(prefs::shortcutModifiers.fallback ==
+                  (GlobalShortcut::ModifierFlag::command | GlobalShortcut::ModifierFlag::shift),
+              "the default shortcut is Command + Shift + B");
 
 std::string statusText(int status) {
     return status == 0 ? "OK" : "failed (" + std::to_string(status) + ")";
@@ -24,7 +28,7 @@ GlobalShortcut::GlobalShortcut(AppDefaults& defaults, MainQueue& mainQueue, HotK
       hotKeys_(hotKeys),
       self_(std::make_shared<GlobalShortcut*>(this)) {
     subscription_ = defaults_.subscribe([this](const std::string& key) {
-        if (started_ && (key == keyCodeKey || key == modifiersKey))
+        if (started_ && (key == prefs::shortcutKeyCode.key || key == prefs::shortcutModifiers.key))
             scheduleRestart();
     });
 }
@@ -90,14 +94,11 @@ void GlobalShortcut::hotKeyHandler() {
 }
 
 int GlobalShortcut::keyCode() const {
-    const auto stored = defaults_.storedInteger(keyCodeKey);
-    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
-        return defaultKeyCode;
-    return static_cast<int>(*stored);
+    return static_cast<int>(defaults_.get(prefs::shortcutKeyCode));
 }
 
 std::uint64_t GlobalShortcut::storedModifiers() const {
-    return defaults_.storedUnsigned(modifiersKey).value_or(defaultModifiers);
+    return defaults_.get(prefs::shortcutModifiers);
 }
 
 std::string GlobalShortcut::shortcutDescription() const {

@@ -12,23 +12,18 @@ class HotKeyService;
 class MainQueue;
 
 // The one system-wide key combination that opens and closes the panel from any program. The
-// combination lives in the preferences as a macOS virtual key code and macOS modifier flags, whatever
-// the system we run on, so that one preferences file means the same keys everywhere; the hot-key
-// service translates them for its system. Main thread only.
+// combination lives in the preferences (prefs::shortcutKeyCode, prefs::shortcutModifiers) as a macOS virtual
+// key code and macOS modifier flags, whatever the system we run on, so that one preferences file means the
+// same keys everywhere; the hot-key service translates them for its system. Main thread only.
 class GlobalShortcut {
 public:
-    static constexpr const char* keyCodeKey = "shortcutKeyCode";
-    static constexpr const char* modifiersKey = "shortcutModifiers";
-    static constexpr int defaultKeyCode = 11;  // B
-
-    // The device-independent modifier flags stored under "shortcutModifiers".
+    // The device-independent modifier flags stored under prefs::shortcutModifiers.
     struct ModifierFlag {
         static constexpr std::uint64_t shift = 0x20000;
         static constexpr std::uint64_t control = 0x40000;
         static constexpr std::uint64_t option = 0x80000;
         static constexpr std::uint64_t command = 0x100000;
     };
-    static constexpr std::uint64_t defaultModifiers = ModifierFlag::command | ModifierFlag::shift;
 
     // The modifier mask a hot-key registration takes.
     struct HotKeyModifier {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/store/SoundPlayer.h"
 #include "core/util/Log.h"
 
@@ -28,14 +29,14 @@ RequestStore::RequestStore(MainQueue& mainQueue, const Clock& clock, AppDefaults
       clock_(clock),
       defaults_(defaults),
       sounds_(sounds),
-      isMuted_(defaults.boolValue("isMuted")),
+      isMuted_(defaults.get(prefs::isMuted)),
       self_(std::make_shared<RequestStore*>(this)) {}
 
 RequestStore::~RequestStore() = default;
 
 void RequestStore::setMuted(bool muted) {
     isMuted_ = muted;
-    defaults_.set("isMuted", muted);
+    defaults_.set(prefs::isMuted, muted);
     note(StoreChange::Kind::updated, StoreChange::Of::flags, {});
     changed();
 }
@@ -125,7 +126,7 @@ void RequestStore::startTimeout(const std::string& requestId) {
 void RequestStore::playRequestSound() {
     if (isMuted_)
         return;
-    sounds_.play(defaults_.stringValue("notificationSound").value_or("Purr"));
+    sounds_.play(defaults_.get(prefs::notificationSound));
 }
 
 // Both close an empty panel even when the id is not there: a request answered from the panel may
@@ -160,7 +161,7 @@ void RequestStore::dismissPanelIfEmpty() {
 
 void RequestStore::addNotification(NotificationEntry entry) {
     const NotificationMeta& meta = entry.meta();
-    if (entry.notificationType == "tool_error" && !defaults_.boolValue("toolErrorNotificationsEnabled"))
+    if (entry.notificationType == "tool_error" && !defaults_.get(prefs::toolErrorNotificationsEnabled))
         return;
     if (!meta.isPassive) {
         const bool sessionWaits = std::any_of(pendingRequests_.begin(), pendingRequests_.end(),

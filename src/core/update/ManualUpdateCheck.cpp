@@ -1,7 +1,7 @@
 #include "core/update/ManualUpdateCheck.h"
 
 #include "core/prefs/AppDefaults.h"
-#include "core/update/UpdateChecker.h"
+#include "core/prefs/Preferences.h"
 
 namespace kestrine {
 
@@ -9,7 +9,7 @@ ManualUpdateCheck::ManualUpdateCheck(AppDefaults& defaults, UpdateSource& checke
     : defaults_(defaults), checker_(checker) {}
 
 void ManualUpdateCheck::checkForUpdate(Completion completion) {
-    defaults_.remove(UpdateChecker::dismissedBuildKey);
+    defaults_.remove(prefs::dismissedUpdateBuild);
     checker_.checkForUpdate(std::move(completion));
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 
 namespace kestrine {
 namespace {
@@ -50,7 +51,7 @@ std::string UpdateAddress::builtIn() {
 }
 
 std::string UpdateAddress::configured(const AppDefaults& defaults, const std::string& builtIn) {
-    return defaults.stringValue(preferenceKey).value_or(builtIn);
+    return defaults.get(prefs::updateBaseURL).value_or(builtIn);
 }
 
 std::optional<std::string> UpdateAddress::resolve(std::string_view base, std::string_view resource,

@@ -9,13 +9,11 @@ namespace kestrine {
 class AppDefaults;
 
 // Where the update server is. A build sets its address (empty when it is built without updates); the
-// preference "updateBaseURL" replaces it, and an empty preference turns updates off. The feed tells
+// preference prefs::updateBaseURL replaces it, and an empty preference turns updates off. The feed tells
 // what to install, so it is fetched over https only; plain http is allowed to this machine alone, where
 // tests serve their feeds.
 class UpdateAddress {
 public:
-    static constexpr const char* preferenceKey = "updateBaseURL";
-
     // The address this program was built with.
     static std::string builtIn();
 

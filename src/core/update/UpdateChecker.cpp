@@ -2,6 +2,7 @@
 
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/AppVersion.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/UpdateFeed.h"
 #include "core/util/Log.h"
 #include "core/util/MainQueue.h"
@@ -50,7 +51,7 @@ void UpdateChecker::checkForUpdate(Completion completion) {
             checkFailed(error);
         delivery->post([newest = std::move(newest), defaults, completion = std::move(completion)] {
             // Read only now, so that a banner dismissed while the feed was on its way counts.
-            const std::int64_t dismissed = defaults->integerValue(dismissedBuildKey);
+            const std::int64_t dismissed = defaults->get(prefs::dismissedUpdateBuild);
             if (!newest || newest->build <= AppVersion::build || newest->build <= dismissed) {
                 completion(std::nullopt);
                 return;

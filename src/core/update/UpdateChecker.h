@@ -17,8 +17,8 @@ class MainQueueLink;
 
 // Asks the update server's feed whether a newer build than this one has been published. The newest
 // release is the feed's first; it is offered when its build is higher than the running build and
-// than the build whose banner the user dismissed. A failed fetch or a feed that does not decode is
-// one line in the log and no offer: the user is not troubled by a server that is down.
+// than the build whose banner the user dismissed (prefs::dismissedUpdateBuild). A failed fetch or a feed that
+// does not decode is one line in the log and no offer: the user is not troubled by a server that is down.
 //
 // Called on the main thread. The fetch blocks, so it runs through `runInBackground`; the answer
 // comes back through the main queue. The checker keeps no state between checks.
@@ -26,8 +26,6 @@ class UpdateChecker final : public UpdateSource {
 public:
     using Task = std::function<void()>;
 
-    // The build whose update banner the user dismissed; absent or 0 when none was.
-    static constexpr const char* dismissedBuildKey = "dismissedUpdateBuild";
     // As long as a browser waits for a page, so a slow server still answers.
     static constexpr std::chrono::seconds feedTimeout{60};
 

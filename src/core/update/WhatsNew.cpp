@@ -1,6 +1,7 @@
 #include "core/update/WhatsNew.h"
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/Changelog.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Log.h"
@@ -13,7 +14,7 @@ WhatsNew::WhatsNew(AppDefaults& defaults, std::filesystem::path changelogFile, s
       runningVersion_(std::move(runningVersion)) {}
 
 bool WhatsNew::checkWhatsNew() const {
-    return defaults_.stringValue(lastSeenVersionKey) != runningVersion_;
+    return defaults_.get(prefs::lastSeenVersion) != runningVersion_;
 }
 
 std::optional<std::vector<ChangelogRelease>> WhatsNew::readReleases() const {
@@ -38,7 +39,7 @@ std::optional<std::vector<ChangelogRelease>> WhatsNew::loadChangelog() const {
     auto releases = readReleases();
     if (!releases || releases->empty())
         return std::nullopt;
-    if (const auto lastSeen = defaults_.stringValue(lastSeenVersionKey)) {
+    if (const auto lastSeen = defaults_.get(prefs::lastSeenVersion)) {
         std::vector<ChangelogRelease> unseen;
         for (const auto& release : *releases) {
             if (release.version != *lastSeen)
@@ -59,7 +60,7 @@ std::optional<std::vector<ChangelogRelease>> WhatsNew::loadFullChangelog() const
 
 void WhatsNew::close(bool showedFullChangelog) {
     if (!showedFullChangelog)
-        defaults_.set(lastSeenVersionKey, runningVersion_);
+        defaults_.set(prefs::lastSeenVersion, runningVersion_);
 }
 
 }  // namespace kestrine

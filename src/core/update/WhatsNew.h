@@ -13,12 +13,10 @@ namespace kestrine {
 class AppDefaults;
 
 // Which releases of the bundled changelog the What's New sheet lists, and when it opens by itself:
-// once per version, until the user closes it. Main thread only (it reads the preferences).
+// once per version, until the user closes it (prefs::lastSeenVersion holds the version whose sheet the
+// user last closed). Main thread only (it reads the preferences).
 class WhatsNew {
 public:
-    // The version whose sheet the user last closed.
-    static constexpr const char* lastSeenVersionKey = "lastSeenVersion";
-
     WhatsNew(AppDefaults& defaults, std::filesystem::path changelogFile,
              std::string runningVersion = AppVersion::version);
 

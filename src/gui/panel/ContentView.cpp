@@ -11,6 +11,7 @@
 #include "core/panel/PanelActions.h"
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/Preferences.h"
 #include "core/setup/HookInstaller.h"
 #include "core/store/RequestStore.h"
 #include "core/update/WhatsNew.h"
@@ -58,7 +59,7 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
       store_(actions.store()),
       clock_(clock),
       bodyStyle_(bodyStyle),
-      showSetup_(!store_.defaults().boolValue(SetupOverlayView::kCompletedKey)) {
+      showSetup_(!store_.defaults().get(prefs::hasCompletedSetup)) {
     // With no field focused the panel itself holds the keyboard, so its keys reach the detail.
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -124,7 +125,7 @@ ContentView::ContentView(PanelActions& actions, const Clock& clock, BodyStyleSet
 }
 
 void ContentView::completeSetupElsewhere() {
-    store_.defaults().set(SetupOverlayView::kCompletedKey, true);
+    store_.defaults().set(prefs::hasCompletedSetup, true);
     dismissSetup();
 }
 

@@ -15,6 +15,7 @@
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/BodyFontChoice.h"
 #include "core/prefs/BodyStyleSettings.h"
+#include "core/prefs/Preferences.h"
 #include "gui/settings/InlineColorPicker.h"
 #include "gui/settings/SettingsSectionCard.h"
 #include "gui/style/RoundedBox.h"
@@ -144,7 +145,7 @@ QWidget* AppearanceSettingsTab::positionSection() {
     row->addWidget(widthText_);
     auto* reset = captionButton("Reset", "resetWidth");
     connect(reset, &QToolButton::clicked, this, [this] {
-        defaults_.remove("panelWidth");
+        defaults_.remove(prefs::panelWidth);
         bodyStyle_.setPanelWidth(BodyStyleSettings::kDefaultPanelWidth);
     });
     row->addWidget(reset);
@@ -178,7 +179,7 @@ QWidget* AppearanceSettingsTab::styleSection() {
                         [this] { return bodyStyle_.hasCustomBackground(); },
                         [this](const Color& color) { bodyStyle_.setCustomBackground(color); },
                         [this] {
-                            defaults_.remove("bodyBackgroundColor");
+                            defaults_.remove(prefs::bodyBackgroundColor);
                             bodyStyle_.setHasCustomBackground(false);
                         }});
     card->content()->addWidget(background_);
@@ -187,7 +188,7 @@ QWidget* AppearanceSettingsTab::styleSection() {
         {[this] { return bodyStyle_.customFontColor(); }, [this] { return bodyStyle_.hasCustomFontColor(); },
          [this](const Color& color) { bodyStyle_.setCustomFontColor(color); },
          [this] {
-             defaults_.remove("bodyFontColor");
+             defaults_.remove(prefs::bodyFontColor);
              bodyStyle_.setHasCustomFontColor(false);
          }});
     card->content()->addWidget(fontColor_);
@@ -207,7 +208,7 @@ QWidget* AppearanceSettingsTab::styleSection() {
     fontRow->addWidget(font_);
     auto* reset = captionButton("Reset", "resetFont");
     connect(reset, &QToolButton::clicked, this, [this] {
-        defaults_.remove("bodyFontName");
+        defaults_.remove(prefs::bodyFontName);
         bodyStyle_.setFontName(std::nullopt);
     });
     fontRow->addWidget(reset);

@@ -8,6 +8,7 @@
 
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/HookPort.h"
+#include "core/prefs/Preferences.h"
 #include "core/setup/HookInstaller.h"
 #include "core/shortcut/GlobalShortcut.h"
 #include "core/util/MainQueue.h"
@@ -89,7 +90,7 @@ void GeneralSettingsTab::pressHookButton() {
 void GeneralSettingsTab::portChanged(int port) {
     if (port == HookPort::from(context_.defaults))
         return;
-    context_.defaults.set(HookPort::key, port);
+    context_.defaults.set(prefs::hookPort, port);
     // Hooks left on the old port would meet whoever listens there next.
     if (installed_)
         hookOutcome(HookInstaller::install(static_cast<unsigned short>(port)), true);
@@ -180,8 +181,8 @@ void GeneralSettingsTab::setRecording(bool recording) {
 }
 
 void GeneralSettingsTab::recorded(int keyCode, std::uint64_t modifiers) {
-    context_.defaults.set(GlobalShortcut::keyCodeKey, keyCode);
-    context_.defaults.set(GlobalShortcut::modifiersKey, static_cast<std::int64_t>(modifiers));
+    context_.defaults.set(prefs::shortcutKeyCode, keyCode);
+    context_.defaults.set(prefs::shortcutModifiers, modifiers);
     GlobalShortcut& shortcut = *context_.shortcut;
     shortcut.start();
     const QString description = QString::fromStdString(shortcut.shortcutDescription());

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/prefs/AppDefaults.h"
-#include "core/shell/DesktopNotifier.h"
+#include "core/prefs/Preferences.h"
 #include "core/store/SoundPlayer.h"
 #include "gui/settings/MuteToggle.h"
 #include "gui/settings/SettingsSectionCard.h"
@@ -35,14 +35,13 @@ QWidget* NotificationsSettingsTab::soundSection() {
     for (const std::string& name : SoundPlayer::requestSoundNames())
         picker->addItem(QString::fromStdString(name));
     // A name of no sound in the list (written by hand) is shown as it is, selected.
-    const QString selected =
-        QString::fromStdString(context_.defaults.stringValue(kSoundKey).value_or(kDefaultSound));
+    const QString selected = QString::fromStdString(context_.defaults.get(prefs::notificationSound));
     if (picker->findText(selected) < 0)
         picker->addItem(selected);
     picker->setCurrentText(selected);
     // The preview plays whether or not the requests are muted: the user asked to hear it.
     connect(picker, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        context_.defaults.set(kSoundKey, name.toStdString());
+        context_.defaults.set(prefs::notificationSound, name.toStdString());
         context_.sounds.play(name.toStdString());
     });
     row->addWidget(picker);
@@ -63,9 +62,9 @@ QWidget* NotificationsSettingsTab::toolErrorsSection() {
     card->addDescription("Show notifications when a tool fails during execution.");
     auto* toggle = new QCheckBox("Show tool error notifications");
     toggle->setObjectName("toolErrorsToggle");
-    toggle->setChecked(context_.defaults.boolValue(kToolErrorsKey));
+    toggle->setChecked(context_.defaults.get(prefs::toolErrorNotificationsEnabled));
     connect(toggle, &QCheckBox::toggled, this,
-            [this](bool on) { context_.defaults.set(kToolErrorsKey, on); });
+            [this](bool on) { context_.defaults.set(prefs::toolErrorNotificationsEnabled, on); });
     card->addLeftAligned(toggle);
     return card;
 }
@@ -76,9 +75,9 @@ QWidget* NotificationsSettingsTab::desktopNotificationsSection() {
     // The desktop's notification service asks no permission: turning this on is all it takes.
     auto* toggle = new QCheckBox("Enable Desktop Notifications");
     toggle->setObjectName("desktopNotificationsToggle");
-    toggle->setChecked(context_.defaults.boolValue(DesktopNotifier::kEnabledKey));
+    toggle->setChecked(context_.defaults.get(prefs::macOSNotificationsEnabled));
     connect(toggle, &QCheckBox::toggled, this,
-            [this](bool on) { context_.defaults.set(DesktopNotifier::kEnabledKey, on); });
+            [this](bool on) { context_.defaults.set(prefs::macOSNotificationsEnabled, on); });
     card->addLeftAligned(toggle);
     return card;
 }

@@ -13,10 +13,6 @@ class NotificationsSettingsTab : public SettingsTab {
     Q_OBJECT
 
 public:
-    static constexpr const char* kSoundKey = "notificationSound";
-    static constexpr const char* kDefaultSound = "Purr";
-    static constexpr const char* kToolErrorsKey = "toolErrorNotificationsEnabled";
-
     explicit NotificationsSettingsTab(SettingsContext& context, QWidget* parent = nullptr);
 
 private:

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/setup/HookInstaller.h"
 #include "gui/style/DividerLine.h"
 #include "gui/style/SheetCard.h"
@@ -113,7 +114,7 @@ void SetupOverlayView::install() {
 }
 
 void SetupOverlayView::complete() {
-    defaults_.set(kCompletedKey, true);
+    defaults_.set(prefs::hasCompletedSetup, true);
     if (onDismiss_)
         onDismiss_();
 }

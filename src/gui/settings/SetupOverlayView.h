@@ -11,12 +11,12 @@ class AppDefaults;
 class StyledLabel;
 
 // The welcome card of a first start: without its hooks Kestrine hears nothing, so it offers to
-// install them at once, or to leave it for the settings. Either way out marks the setup as done.
+// install them at once, or to leave it for the settings. Either way out marks the setup as done
+// (prefs::hasCompletedSetup).
 class SetupOverlayView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* kCompletedKey = "hasCompletedSetup";
     static constexpr int kWidth = 420;
 
     SetupOverlayView(AppDefaults& defaults, std::function<void()> onDismiss, QWidget* parent = nullptr);

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/store/RequestStore.h"
-#include "core/update/UpdateChecker.h"
 #include "core/update/UpdateInstaller.h"
 #include "gui/style/OrangeProminentButtonStyle.h"
 #include "gui/style/StyledLabel.h"
@@ -55,7 +55,7 @@ UpdateBannerView::UpdateBannerView(UpdateSource::UpdateInfo update, RequestStore
     dismiss_->setObjectName("dismissUpdate");
     dismiss_->setFont(Theme::font(TextStyle::caption));
     connect(dismiss_, &QPushButton::clicked, this, [this] {
-        store_.defaults().set(UpdateChecker::dismissedBuildKey, static_cast<std::int64_t>(update_.build));
+        store_.defaults().set(prefs::dismissedUpdateBuild, update_.build);
         store_.setAvailableUpdate(std::nullopt);
     });
     buttons->addWidget(dismiss_);

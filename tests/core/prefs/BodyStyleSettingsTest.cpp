@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempHome.h"
+#include "PreferencesFileTest.h"
 
 namespace kestrine {
 namespace {
@@ -10,21 +10,7 @@ namespace {
 using Appearance = BodyStyleSettings::Appearance;
 using PanelPosition = BodyStyleSettings::PanelPosition;
 
-class BodyStyleSettingsTest : public ::testing::Test {
-protected:
-    // A suite written as the user's preferences file, then opened the way the program opens it.
-    AppDefaults& defaultsWith(const std::string& json) {
-        home.write(".config/kestrine/preferences.json", json);
-        defaults.emplace(home.configDir() / "kestrine/preferences.json");
-        return *defaults;
-    }
-    nlohmann::json storedFile() const {
-        return nlohmann::json::parse(home.read(".config/kestrine/preferences.json"));
-    }
-
-    test::TempHome home;
-    std::optional<AppDefaults> defaults;
-};
+class BodyStyleSettingsTest : public test::PreferencesFileTest {};
 
 TEST_F(BodyStyleSettingsTest, AnEmptyStoreGivesTheDefaults) {
     BodyStyleSettings settings(defaultsWith("{}"));

@@ -2,6 +2,7 @@
 
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
+#include "core/prefs/Preferences.h"
 #include "core/shell/DesktopNotifier.h"
 #include "support/QuietAgentTerminal.h"
 #include "support/RecordingNotificationService.h"
@@ -28,7 +29,7 @@ protected:
     DesktopNotifier notifier{store, actions, defaults, service};
 
     void SetUp() override {
-        defaults.set(DesktopNotifier::kEnabledKey, true);
+        defaults.set(prefs::macOSNotificationsEnabled.key, true);
         notifier.onShowPanel = [this] { ++panelShown; };
     }
 
@@ -68,13 +69,13 @@ TEST_F(DesktopNotifierTest, PostsRequestsAndPassiveNotificationsOnlyWhileEnabled
     EXPECT_FALSE(service.posted[1].persistent);
     EXPECT_EQ(service.posted[2].body, "Tool failed");
 
-    defaults.set(DesktopNotifier::kEnabledKey, false);
+    defaults.set(prefs::macOSNotificationsEnabled.key, false);
     add("r2", "Bash", "s3");
     notify("n4", "session_end");
     EXPECT_EQ(service.posted.size(), 3u);
     // Other changes of the store never post a banner twice.
     store.setMuted(true);
-    defaults.set(DesktopNotifier::kEnabledKey, true);
+    defaults.set(prefs::macOSNotificationsEnabled.key, true);
     store.setMuted(false);
     EXPECT_EQ(service.posted.size(), 3u);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "support/LogCapture.h"
 #include "support/ManualMainQueue.h"
 #include "support/RecordingHotKeyService.h"
@@ -156,14 +157,14 @@ TEST_F(GlobalShortcutTest, APressRunsTheTriggerOnTheMainQueueOnly) {
 
 TEST_F(GlobalShortcutTest, ANewCombinationInThePreferencesIsRegisteredOnceBothPartsAreStored) {
     AppDefaults& prefs = defaultsWith("{}");
-    prefs.set(GlobalShortcut::keyCodeKey, 3);
+    prefs.set(prefs::shortcutKeyCode.key, 3);
     queue.runPending();
     EXPECT_TRUE(hotKeys.calls.empty()) << "nothing is grabbed before the app starts the shortcut";
 
     shortcut->start();
     hotKeys.calls.clear();
-    prefs.set(GlobalShortcut::keyCodeKey, 49);
-    prefs.set(GlobalShortcut::modifiersKey, static_cast<std::int64_t>(0x140000));
+    prefs.set(prefs::shortcutKeyCode.key, 49);
+    prefs.set(prefs::shortcutModifiers.key, static_cast<std::int64_t>(0x140000));
     prefs.set("isMuted", true);
     EXPECT_TRUE(hotKeys.calls.empty());
     queue.runPending();
@@ -171,7 +172,7 @@ TEST_F(GlobalShortcutTest, ANewCombinationInThePreferencesIsRegisteredOnceBothPa
     EXPECT_EQ(log.lines().back(), "RegisterEventHotKey(Ctrl+Super+Space): OK");
 
     hotKeys.calls.clear();
-    prefs.remove(GlobalShortcut::modifiersKey);
+    prefs.remove(prefs::shortcutModifiers.key);
     queue.runPending();
     EXPECT_EQ(hotKeys.calls, (Calls{"unregister", "remove", "install", "register 49 0x300"}));
 }

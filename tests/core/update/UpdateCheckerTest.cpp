@@ -8,6 +8,7 @@
 
 #include "core/prefs/AppDefaults.h"
 #include "core/prefs/AppVersion.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/ManualUpdateCheck.h"
 #include "core/util/HttpClient.h"
 #include "support/LogCapture.h"
@@ -127,7 +128,7 @@ const OfferCase offerCases[] = {
 TEST_P(UpdateCheckerOfferTest, OffersTheNewestReleaseOnlyWhenItIsNewerAndNotDismissed) {
     serve(GetParam().feed);
     if (GetParam().dismissed)
-        defaults.set(UpdateChecker::dismissedBuildKey, *GetParam().dismissed);
+        defaults.set(prefs::dismissedUpdateBuild.key, *GetParam().dismissed);
     const auto update = check();
     if (!GetParam().offered) {
         EXPECT_EQ(update, std::nullopt);
@@ -167,15 +168,15 @@ TEST_F(UpdateCheckerTest, AFailedCheckSaysWhyInOneLineAndOffersNothing) {
 
 TEST_F(UpdateCheckerTest, TheMenuCheckOffersADismissedReleaseAgain) {
     serve({{"2.0", running + 2}});
-    defaults.set(UpdateChecker::dismissedBuildKey, running + 2);
+    defaults.set(prefs::dismissedUpdateBuild.key, running + 2);
     auto automatic = checker();
     EXPECT_EQ(run(automatic), std::nullopt);
-    EXPECT_TRUE(defaults.hasValue(UpdateChecker::dismissedBuildKey))
+    EXPECT_TRUE(defaults.hasValue(prefs::dismissedUpdateBuild.key))
         << "the automatic check keeps the dismissal";
 
     ManualUpdateCheck manual(defaults, automatic);
     EXPECT_EQ(run(manual), (UpdateInfo{"2.0", running + 2, "Highlights of 2.0"}));
-    EXPECT_FALSE(defaults.hasValue(UpdateChecker::dismissedBuildKey));
+    EXPECT_FALSE(defaults.hasValue(prefs::dismissedUpdateBuild.key));
 }
 
 // The dismissal is read when the feed has arrived, not when the check started.
@@ -186,7 +187,7 @@ TEST_F(UpdateCheckerTest, ABannerDismissedDuringTheFetchCounts) {
     instance.checkForUpdate([&](std::optional<UpdateInfo> update) { result = std::move(update); });
     ASSERT_EQ(background.size(), 1u);
     background.front()();
-    defaults.set(UpdateChecker::dismissedBuildKey, running + 2);
+    defaults.set(prefs::dismissedUpdateBuild.key, running + 2);
     EXPECT_FALSE(result) << "the answer waits for the main queue";
     queue.runPending();
     ASSERT_TRUE(result);
@@ -284,16 +285,16 @@ INSTANTIATE_TEST_SUITE_P(Addresses, UpdateAddressTest, ::testing::ValuesIn(addre
 
 TEST_F(UpdateCheckerTest, ThePreferenceReplacesTheBuiltInAddress) {
     serve({{"2.0", running + 1}});
-    defaults.set(UpdateAddress::preferenceKey, "http://127.0.0.1:9000");
+    defaults.set(prefs::updateBaseURL.key, "http://127.0.0.1:9000");
     EXPECT_TRUE(check("https://updates.example.org"));
     EXPECT_EQ(http->urls, std::vector<std::string>{"http://127.0.0.1:9000/changelog.json"});
 
     // An empty preference turns updates off even in a build that has an address.
-    defaults.set(UpdateAddress::preferenceKey, "");
+    defaults.set(prefs::updateBaseURL.key, "");
     EXPECT_EQ(check("https://updates.example.org"), std::nullopt);
     EXPECT_EQ(http->urls.size(), 1u);
 
-    defaults.remove(UpdateAddress::preferenceKey);
+    defaults.remove(prefs::updateBaseURL.key);
     EXPECT_TRUE(check("https://updates.example.org"));
     EXPECT_EQ(http->urls.back(), "https://updates.example.org/changelog.json");
 }

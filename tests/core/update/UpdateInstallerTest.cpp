@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "core/update/ReleaseManifest.h"
 #include "core/update/RunningBundle.h"
 #include "core/update/UpdateAddress.h"
@@ -183,7 +184,7 @@ protected:
         writeFile(bundle / "share/kestrine/changelog.json", "[]", 0644);
         writeFile(bundle / "share/kestrine/private", "old", 0600);
         installed = snapshot(bundle);
-        defaults.set(UpdateAddress::preferenceKey, address);
+        defaults.set(prefs::updateBaseURL.key, address);
     }
     ~UpdateInstallerTest() override { fs::remove_all(site); }
 
@@ -655,7 +656,7 @@ TEST_F(UpdateInstallerTest, RefusesAtOnceWhatCannotWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.address)
-            defaults.set(UpdateAddress::preferenceKey, *c.address);
+            defaults.set(prefs::updateBaseURL.key, *c.address);
         auto changed = setting();
         c.change(changed);
         auto installer = makeInstaller(changed);
@@ -666,7 +667,7 @@ TEST_F(UpdateInstallerTest, RefusesAtOnceWhatCannotWork) {
         EXPECT_EQ(states, (std::vector<bool>{true, false}));
         EXPECT_TRUE(workingFolders().empty());
         EXPECT_EQ(snapshot(bundle), installed);
-        defaults.set(UpdateAddress::preferenceKey, address);
+        defaults.set(prefs::updateBaseURL.key, address);
     }
 }
 
@@ -687,9 +688,9 @@ TEST_F(UpdateInstallerTest, AFailureIsClearedByTheNextAttempt) {
 
 TEST_F(UpdateInstallerTest, TheReleasePageIsTheUpdateServersOwn) {
     auto installer = makeInstaller(setting());
-    defaults.set(UpdateAddress::preferenceKey, std::string("https://updates.example.org/kestrine/"));
+    defaults.set(prefs::updateBaseURL.key, std::string("https://updates.example.org/kestrine/"));
     EXPECT_EQ(installer->releasePageAddress(), "https://updates.example.org/kestrine/");
-    defaults.set(UpdateAddress::preferenceKey, std::string());
+    defaults.set(prefs::updateBaseURL.key, std::string());
     EXPECT_EQ(installer->releasePageAddress(), std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/prefs/AppDefaults.h"
+#include "core/prefs/Preferences.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 
@@ -26,7 +27,7 @@ protected:
             home.write("app/changelog.json", *content);
         return WhatsNew(defaults, home.path() / "app/changelog.json", "2.1");
     }
-    void lastSeen(const std::string& version) { defaults.set(WhatsNew::lastSeenVersionKey, version); }
+    void lastSeen(const std::string& version) { defaults.set(prefs::lastSeenVersion.key, version); }
 
     static std::vector<std::string> versions(const std::optional<std::vector<ChangelogRelease>>& releases) {
         std::vector<std::string> result;
@@ -45,7 +46,7 @@ TEST_F(WhatsNewTest, OpensByItselfOncePerVersion) {
     lastSeen("2.0");
     EXPECT_TRUE(rules.checkWhatsNew()) << "updated since the sheet was closed";
     rules.close(false);
-    EXPECT_EQ(defaults.stringValue(WhatsNew::lastSeenVersionKey), "2.1");
+    EXPECT_EQ(defaults.stringValue(prefs::lastSeenVersion.key), "2.1");
     EXPECT_FALSE(rules.checkWhatsNew());
 }
 
@@ -53,7 +54,7 @@ TEST_F(WhatsNewTest, ClosingTheFullChangelogRecordsNothing) {
     auto rules = whatsNew(threeReleases);
     lastSeen("2.0");
     rules.close(true);
-    EXPECT_EQ(defaults.stringValue(WhatsNew::lastSeenVersionKey), "2.0");
+    EXPECT_EQ(defaults.stringValue(prefs::lastSeenVersion.key), "2.0");
     EXPECT_TRUE(rules.checkWhatsNew());
 }
 
