@@ -10,35 +10,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "PanelEnvironment.h"
 #include "core/models/HookInput.h"
 #include "core/panel/PanelActions.h"
-#include "core/prefs/AppDefaults.h"
-#include "core/prefs/BodyStyleSettings.h"
-#include "core/prefs/Preferences.h"
 #include "core/store/HookRules.h"
-#include "core/store/RequestStore.h"
-#include "core/store/SoundPlayer.h"
-#include "core/util/Clock.h"
-#include "gui/QtMainQueue.h"
 #include "gui/panel/ContentView.h"
-#include "gui/style/AppearanceController.h"
 #include "support/QuietAgentTerminal.h"
 
 namespace {
 
 using namespace kestrine;
-
-class SilentSoundPlayer final : public SoundPlayer {
-public:
-    void play(const std::string&) override {}
-};
 
 HookInput hookOf(const std::string& sessionId) {
     HookInput input;
@@ -54,15 +40,7 @@ std::string sessionName(int n) {
     return "session-" + std::to_string(n);
 }
 
-struct OpenPanel {
-    QTemporaryDir home;
-    QtMainQueue queue{qApp};
-    SystemClock clock;
-    SilentSoundPlayer sounds;
-    AppDefaults defaults{std::filesystem::path(home.path().toStdString()) / "preferences.json"};
-    BodyStyleSettings settings{defaults};
-    AppearanceController appearance;
-    RequestStore store{queue, clock, defaults, sounds};
+struct OpenPanel : bench::PanelEnvironment {
     HookRules rules{store};
     test::QuietAgentTerminal terminal;
     PanelActions actions{store, queue, [] {}, terminal};
@@ -70,8 +48,6 @@ struct OpenPanel {
 
     // `sessions` agents known; with `entries`, each has a notification waiting in the sidebar.
     OpenPanel(int sessions, bool entries) {
-        defaults.set(prefs::hasCompletedSetup, true);
-        appearance.install(settings);
         for (int n = 0; n < sessions; ++n) {
             const HookInput input = hookOf(sessionName(n));
             rules.preToolUse(input,

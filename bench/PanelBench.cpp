@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +16,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "PanelEnvironment.h"
 #include "core/models/PendingRequest.h"
 #include "core/panel/PanelActions.h"
-#include "core/prefs/AppDefaults.h"
-#include "core/prefs/BodyStyleSettings.h"
-#include "core/store/RequestStore.h"
-#include "core/store/SoundPlayer.h"
-#include "core/util/Clock.h"
-#include "gui/QtMainQueue.h"
 #include "gui/content/SelectableText.h"
 #include "gui/panel/RequestDetailView.h"
-#include "gui/style/AppearanceController.h"
 #include "gui/style/SymbolIcons.h"
 #include "support/QuietAgentTerminal.h"
 
@@ -39,11 +32,6 @@ using nlohmann::json;
 // The detail's share of a 900-point panel next to the 220-point sidebar.
 constexpr int kDetailWidth = 680;
 constexpr int kDetailHeight = 620;
-
-class SilentSoundPlayer final : public SoundPlayer {
-public:
-    void play(const std::string&) override {}
-};
 
 // A C++ source file of about `bytes` bytes, the kind of file a `Write` creates.
 std::string sourceFile(std::size_t bytes) {
@@ -110,15 +98,7 @@ std::string writeConversation(const std::filesystem::path& folder, int messages)
     return path.string();
 }
 
-struct Panel {
-    QTemporaryDir home;
-    QtMainQueue queue{qApp};
-    SystemClock clock;
-    SilentSoundPlayer sounds;
-    AppDefaults defaults{std::filesystem::path(home.path().toStdString()) / "preferences.json"};
-    BodyStyleSettings settings{defaults};
-    AppearanceController appearance;
-    RequestStore store{queue, clock, defaults, sounds};
+struct Panel : bench::PanelEnvironment {
     test::QuietAgentTerminal terminal;
     PanelActions actions{store, queue, [] {}, terminal};
 
@@ -127,7 +107,6 @@ struct Panel {
     QWidget window;
 
     Panel() {
-        appearance.install(settings);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         window.setFixedSize(kDetailWidth, kDetailHeight);

@@ -5,7 +5,6 @@
 // leave the list (through the terminal's threads and back), each while A's terminal hangs; then when
 // A's answer came back. The panel runs offscreen on a real event loop, with the real terminal bridge.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,16 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "PanelEnvironment.h"
 #include "core/panel/PanelActions.h"
-#include "core/prefs/AppDefaults.h"
-#include "core/prefs/BodyStyleSettings.h"
 #include "core/store/RequestStore.h"
-#include "core/store/SoundPlayer.h"
 #include "core/terminal/TerminalBridge.h"
 #include "core/util/Clock.h"
 #include "gui/QtMainQueue.h"
 #include "gui/panel/ContentView.h"
-#include "gui/style/AppearanceController.h"
+#include "support/TypingOnlyTerminal.h"
 
 namespace {
 
@@ -33,14 +30,9 @@ using Steady = std::chrono::steady_clock;
 constexpr auto kHang = std::chrono::seconds(10);
 constexpr int kRounds = 20;
 
-class SilentSoundPlayer final : public SoundPlayer {
-public:
-    void play(const std::string&) override {}
-};
-
 // Takes every text at once, except in folder "/hang", where it first sleeps for `kHang` on the
 // bridge's thread that called it.
-class HangingTerminal final : public TerminalBackend {
+class HangingTerminal final : public test::TypingOnlyTerminal {
 public:
     std::string name() const override { return "hanging"; }
     std::optional<std::string> sendText(const std::string&, const std::string& cwd,
@@ -48,16 +40,6 @@ public:
         if (cwd == "/hang")
             std::this_thread::sleep_for(kHang);
         return "pane in " + cwd;
-    }
-    std::optional<std::string> paste(const std::string&, const std::string&, const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> sendKeys(const std::vector<std::string>&, const std::string&,
-                                        const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> focus(const std::string&, const AgentIdentity&) override {
-        return std::nullopt;
     }
 };
 
@@ -80,19 +62,10 @@ bool listed(const RequestStore& store, const std::string& id) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTemporaryDir home;
+    bench::PanelEnvironment environment;
+    auto& [home, queue, clock, sounds, defaults, settings, appearance, store] = environment;
     const std::filesystem::path folder = home.path().toStdString();
     qputenv("HOME", home.path().toUtf8());
-
-    QtMainQueue queue{&app};
-    SystemClock clock;
-    SilentSoundPlayer sounds;
-    AppDefaults defaults{folder / "preferences.json"};
-    defaults.set("hasCompletedSetup", true);
-    BodyStyleSettings settings{defaults};
-    AppearanceController appearance;
-    appearance.install(settings);
-    RequestStore store{queue, clock, defaults, sounds};
 
     TerminalBridge::Services services;
     services.mainQueue = &queue;

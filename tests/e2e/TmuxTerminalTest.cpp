@@ -29,6 +29,7 @@
 #include "support/ManualMainQueue.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/TempHome.h"
+#include "support/TypingOnlyTerminal.h"
 
 namespace kestrine {
 namespace {
@@ -57,7 +58,7 @@ std::optional<std::string> environment(const char* name) {
 }
 
 // A terminal after tmux that finds no agent; records the texts it was asked to type.
-class NextTerminal final : public TerminalBackend {
+class NextTerminal final : public test::TypingOnlyTerminal {
 public:
     std::vector<std::string> texts;
 
@@ -65,16 +66,6 @@ public:
     std::optional<std::string> sendText(const std::string& text, const std::string&,
                                         const AgentIdentity&) override {
         texts.push_back(text);
-        return std::nullopt;
-    }
-    std::optional<std::string> paste(const std::string&, const std::string&, const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> sendKeys(const std::vector<std::string>&, const std::string&,
-                                        const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> focus(const std::string&, const AgentIdentity&) override {
         return std::nullopt;
     }
 };

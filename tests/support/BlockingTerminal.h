@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/terminal/TerminalBackend.h"
+#include "support/TypingOnlyTerminal.h"
 
 namespace kestrine::test {
 
 // A terminal whose typing into folder `blockedCwd` does not return until the test lets it go, as a
 // terminal program that hangs would; it records what it typed, in the order it did.
-class BlockingTerminal final : public TerminalBackend {
+class BlockingTerminal final : public TypingOnlyTerminal {
 public:
     explicit BlockingTerminal(std::string blockedCwd) : blockedCwd_(std::move(blockedCwd)) {}
 
@@ -27,16 +27,6 @@ public:
         }
         typed_.push_back(text + "@" + cwd);
         return "pane of " + cwd;
-    }
-    std::optional<std::string> paste(const std::string&, const std::string&, const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> sendKeys(const std::vector<std::string>&, const std::string&,
-                                        const AgentIdentity&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> focus(const std::string&, const AgentIdentity&) override {
-        return std::nullopt;
     }
 
     // Waits until a text for the blocked folder is held.
