@@ -7,8 +7,6 @@
 
 namespace kestrine {
 
-class RequestStore;
-
 // One hook event other than a permission request, as kept for the panel. Never changed once built.
 struct NotificationEntry {
     std::string id;
@@ -21,10 +19,6 @@ struct NotificationEntry {
     TimePoint createdAt;
 
     const NotificationMeta& meta() const { return NotificationMeta::forType(notificationType); }
-
-    // The session's custom name, else the last folder of the session's (or, once forgotten, the
-    // entry's own) working directory.
-    std::string displayProjectName(const RequestStore& store) const;
 };
 
 }  // namespace kestrine

@@ -1,6 +1,5 @@
 #include "core/models/PendingRequest.h"
 
-#include "core/store/RequestStore.h"
 #include "core/util/Log.h"
 
 namespace kestrine {
@@ -64,10 +63,6 @@ void PendingRequest::send(const HookResponse& answer) {
     continuation_ = nullptr;
     if (continuation)
         continuation(answer);
-}
-
-std::string PendingRequest::projectName(const RequestStore& store) const {
-    return store.projectName(sessionId, cwd);
 }
 
 }  // namespace kestrine

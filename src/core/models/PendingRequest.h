@@ -13,8 +13,6 @@
 
 namespace kestrine {
 
-class RequestStore;
-
 // A permission request whose HTTP exchange is held open until it is answered, exactly once.
 class PendingRequest {
 public:
@@ -43,8 +41,6 @@ public:
     void respondDenying(const std::string& message);
     // Allows with the tool's input replaced (the question tool's answers); answers once.
     void respondWithInput(const nlohmann::json& updatedInput);
-
-    std::string projectName(const RequestStore& store) const;
 
 private:
     void send(const HookResponse& answer);

@@ -63,7 +63,7 @@ bool DesktopNotifier::enabled() const {
 
 DesktopNotification DesktopNotifier::bannerFor(const PendingRequest& request, const RequestStore& store) {
     DesktopNotification banner;
-    banner.summary = request.projectName(store);
+    banner.summary = store.projectName(request.sessionId, request.cwd);
     banner.persistent = true;
     if (RequestDetailState::isQuestion(request.toolName)) {
         banner.body = "Has a question for you";
@@ -83,7 +83,7 @@ DesktopNotification DesktopNotifier::bannerFor(const PendingRequest& request, co
 
 DesktopNotification DesktopNotifier::bannerFor(const NotificationEntry& entry, const RequestStore& store) {
     DesktopNotification banner;
-    banner.summary = entry.displayProjectName(store);
+    banner.summary = store.projectName(entry.sessionId, entry.cwd);
     banner.body = entry.meta().nativeBody;
     banner.actions = {{"default", "Open"}};
     return banner;

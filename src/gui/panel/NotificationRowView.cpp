@@ -3,6 +3,7 @@
 #include "core/models/NotificationEntry.h"
 #include "core/panel/NotificationDetailContent.h"
 #include "core/panel/TimeAgoFormatter.h"
+#include "core/store/RequestStore.h"
 #include "gui/panel/SidebarRowLayout.h"
 #include "gui/style/Theme.h"
 
@@ -13,7 +14,8 @@ NotificationRowView::NotificationRowView(const NotificationEntry& entry, const R
     : QWidget(parent) {
     const NamedColor tint = Theme::namedColor(entry.meta().iconColor).value_or(NamedColor::secondary);
     SidebarRowLayout::build(this, entry.meta().rowIcon, tint, NotificationDetailContent::subtitleTitle(entry),
-                            entry.displayProjectName(store), TimeAgoFormatter::format(entry.createdAt));
+                            store.projectName(entry.sessionId, entry.cwd),
+                            TimeAgoFormatter::format(entry.createdAt));
 }
 
 }  // namespace kestrine

@@ -101,15 +101,16 @@ std::optional<SidebarView::Row> SidebarView::rowFor(const SidebarItem& item) {
         for (const auto& request : store.pendingRequests())
             if (request->id == item.id) {
                 content = new RequestRowView(*request, store);
-                row = {nullptr, request->sessionId, request->cwd, request->projectName(store),
-                       request->createdAt};
+                row = {nullptr, request->sessionId, request->cwd,
+                       store.projectName(request->sessionId, request->cwd), request->createdAt};
                 break;
             }
     } else {
         for (const auto& entry : store.notifications())
             if (entry.id == item.id) {
                 content = new NotificationRowView(entry, store);
-                row = {nullptr, entry.sessionId, entry.cwd, entry.displayProjectName(store), entry.createdAt};
+                row = {nullptr, entry.sessionId, entry.cwd, store.projectName(entry.sessionId, entry.cwd),
+                       entry.createdAt};
                 break;
             }
     }

@@ -220,15 +220,15 @@ TEST_F(RequestStoreTest, SessionRecordsAndProjectNames) {
     EXPECT_EQ(info.lastSeen, queue.now());
 
     const NotificationEntry own = entry("s1", "stop", "/somewhere/else");
-    EXPECT_EQ(own.displayProjectName(store), "alpha");
+    EXPECT_EQ(store.projectName(own.sessionId, own.cwd), "alpha");
     store.renameSession("s1", " \tMy API\t ");
-    EXPECT_EQ(own.displayProjectName(store), "My API");
-    EXPECT_EQ(request("s1", "Bash", "/x/y")->projectName(store), "My API");
+    EXPECT_EQ(store.projectName(own.sessionId, own.cwd), "My API");
+    EXPECT_EQ(store.projectName("s1", "/x/y"), "My API");
     store.renameSession("s1", "  ");
-    EXPECT_EQ(own.displayProjectName(store), "alpha");
+    EXPECT_EQ(store.projectName(own.sessionId, own.cwd), "alpha");
 
     store.removeSession("s1");
-    EXPECT_EQ(own.displayProjectName(store), "else");
+    EXPECT_EQ(store.projectName(own.sessionId, own.cwd), "else");
 }
 
 TEST_F(RequestStoreTest, AnObserverRemovedDuringANotificationIsNotCalled) {
