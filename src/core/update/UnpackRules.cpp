@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kestrine {
 namespace {
@@ -49,21 +50,30 @@ Status UnpackRules::linkTarget(std::string_view name, std::string_view target) {
     // Walked part by part from the folder the link sits in. A ".." that leaves the folder is a way out
     // even when the parts after it come back in by the folder's name: that name is wherever the
     // update is unpacked, not anything the archive knows.
-    std::string_view folder = name.substr(0, name.find_last_not_of('/') + 1);
-    folder = folder.substr(0, folder.rfind('/') == std::string_view::npos ? 0 : folder.rfind('/'));
-    std::size_t depth = 0;
-    for (const std::string_view parts : {folder, target}) {
-        for (std::size_t start = 0; start <= parts.size();) {
-            const std::size_t end = std::min(parts.find('/', start), parts.size());
-            const std::string_view part = parts.substr(start, end - start);
+    // The link sits in the folder its name's last part is in; empty and "." parts name nothing, so
+    // "a/." is "a" itself, which sits in the top folder.
+    std::vector<std::string_view> parts;
+    const auto split = [&parts](std::string_view path) {
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            const std::string_view part = path.substr(start, end - start);
             start = end + 1;
-            if (part == "..") {
-                if (depth == 0)
-                    return refused(quoted + " points outside the update");
-                --depth;
-            } else if (!part.empty() && part != ".") {
-                ++depth;
-            }
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+        }
+    };
+    split(name);
+    if (!parts.empty())
+        parts.pop_back();
+    split(target);
+    std::size_t depth = 0;
+    for (const std::string_view part : parts) {
+        if (part == "..") {
+            if (depth == 0)
+                return refused(quoted + " points outside the update");
+            --depth;
+        } else {
+            ++depth;
         }
     }
     if (depth == 0)

@@ -67,6 +67,12 @@ TEST(UnpackRulesTest, LinkTargetsAsWrittenStayStrictlyBelowTheFolder) {
         {"x", "../work/x", false},
         {"Kestrine.app/lib/x", "../lib/../lib/y", true},
         {"Kestrine.app/lib/x", "", false},
+        // A name ending in "." or "/" is the folder before it: the link sits one level up.
+        {"Kestrine.app/.", ".", false},
+        {"Kestrine.app/./", ".", false},
+        {"Kestrine.app//.", "lib", true},
+        {"Kestrine.app/lib/.", "..", false},
+        {"Kestrine.app/./lib", ".", true},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(UnpackRules::linkTarget(c.name, c.target).ok(), c.allowed) << c.name << " -> " << c.target;
